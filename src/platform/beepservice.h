@@ -1,0 +1,13 @@
+#pragma once
+
+namespace chimlark {
+
+//! The system warning sound.
+class BeepService
+{
+public:
+    virtual ~BeepService() = default;
+    virtual void beep() = 0;
+};
+
+} // namespace chimlark

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace chimlark {
+
+//! A command button. The caption's & marks its access key. Which button of a window takes Enter
+//! (Default) and which takes Escape (Cancel) is set on the window's WindowKeys.
+class CommandButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CommandButton(const QString& caption, QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    bool Enabled() const { return isEnabled(); }
+    void setEnabled(bool enabled) { QPushButton::setEnabled(enabled); }
+};
+
+} // namespace chimlark

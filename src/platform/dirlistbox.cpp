@@ -1,0 +1,148 @@
+#include "dirlistbox.h"
+
+#include "directoryscan.h"
+#include "paths.h"
+#include "platformerror.h"
+#include "volumeservice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace chimlark {
+
+namespace {
+
+QString normalised(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QStringList ancestorsOf(const QString& path)
+{
+    QStringList chain;
+    QString current = path;
+    for (;;) {
+        chain.prepend(current);
+        if (current == QStringLiteral("/"))
+            break;
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        current = slash <= 0 ? QStringLiteral("/") : current.left(slash);
+    }
+    return chain;
+}
+
+constexpr int PathRole = Qt::UserRole;
+
+} // namespace
+
+DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(parent), m_volumes(volumes)
+{
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setIndentation(12);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
+    const QString start = normalised(QDir::currentPath());
+    try {
+        display(start, listSubdirectories(start));
+    } catch (const PlatformError&) {
+        display(start, {});
+    }
+}
+
+void DirListBox::setPath(const QString& path)
+{
+    if (path.isEmpty())
+        throw PlatformError(toolkit_errors::pathNotFound(path));
+    const QString target = normalised(path);
+    const QFileInfo info(target);
+    if (!info.isDir())
+        throw PlatformError(toolkit_errors::pathNotFound(path));
+    const QStringList subdirectories = listSubdirectories(target); // fails when unreadable
+    const bool changed = target != m_path;
+    display(target, subdirectories);
+    const QString drive = m_volumes.driveOf(target);
+    if (!drive.isEmpty())
+        m_volumes.setCurrentDirectory(drive, target);
+    if (changed)
+        emit Change();
+}
+
+void DirListBox::setPathToDrive(const QString& root)
+{
+    if (root.isEmpty() || !m_volumes.isAvailable(root))
+        throw PlatformError(toolkit_errors::deviceUnavailable(root));
+    const QString current = m_volumes.currentDirectory(root);
+    if (QFileInfo(current).isDir())
+        setPath(current);
+    else
+        setPath(root);
+}
+
+QStringList DirListBox::entries() const
+{
+    QStringList paths;
+    for (QTreeWidgetItemIterator it(const_cast<DirListBox*>(this)); *it; ++it)
+        paths.append((*it)->data(0, PathRole).toString());
+    return paths;
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        activate(currentItem());
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void DirListBox::display(const QString& path, const QStringList& subdirectories)
+{
+    m_path = path;
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    QTreeWidgetItem* parentItem = nullptr;
+    for (const QString& ancestor : ancestorsOf(path)) {
+        const QString text = parentItem ? baseName(ancestor) : ancestor;
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem, {text}) : new QTreeWidgetItem(this, {text});
+        item->setIcon(0, open);
+        item->setData(0, PathRole, ancestor);
+        item->setToolTip(0, ancestor);
+        parentItem = item;
+    }
+    QTreeWidgetItem* current = parentItem;
+    for (const QString& name : subdirectories) {
+        auto* item = new QTreeWidgetItem(current, {name});
+        item->setIcon(0, closed);
+        item->setData(0, PathRole, JoinPath(path, name));
+    }
+    expandAll();
+    setCurrentItem(current);
+    scrollToItem(current);
+}
+
+void DirListBox::activate(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString target = item->data(0, PathRole).toString();
+    try {
+        setPath(target);
+    } catch (const PlatformError&) {
+        // The entry went away or cannot be read: show the directory as it is now.
+        try {
+            setPath(m_path);
+        } catch (const PlatformError&) {
+        }
+    }
+}
+
+} // namespace chimlark

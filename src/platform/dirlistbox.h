@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QTreeWidget>
+
+namespace chimlark {
+
+class VolumeService;
+
+//! The directory list: the ancestors of Path, Path itself (open) and its subdirectories.
+//! Activating an entry (double-click or Enter) makes it the Path. Change is raised whenever Path
+//! changes.
+class DirListBox : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit DirListBox(VolumeService& volumes, QWidget* parent = nullptr);
+
+    QString Path() const { return m_path; }
+    //! Fails with PlatformError when the directory does not exist or cannot be read; the list
+    //! then stays where it was.
+    void setPath(const QString& path);
+    //! Path = a drive's designation: selects that drive's current directory.
+    void setPathToDrive(const QString& root);
+
+    //! The path of entry i (0 the top ancestor), as the list shows them.
+    QStringList entries() const;
+
+signals:
+    void Change();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void display(const QString& path, const QStringList& subdirectories);
+    void activate(QTreeWidgetItem* item);
+
+    VolumeService& m_volumes;
+    QString m_path;
+};
+
+} // namespace chimlark

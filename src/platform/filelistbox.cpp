@@ -1,0 +1,144 @@
+#include "filelistbox.h"
+
+#include "platformerror.h"
+
+#include <QDir>
+#include <QMouseEvent>
+
+namespace chimlark {
+
+void FileNameModel::setNames(QStringList names)
+{
+    beginResetModel();
+    m_names = std::move(names);
+    endResetModel();
+}
+
+int FileNameModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant FileNameModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_names.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_names.at(index.row());
+    if (role == Qt::ToolTipRole && m_toolTip)
+        return m_toolTip(m_names.at(index.row()));
+    return {};
+}
+
+FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileNameModel(this))
+{
+    setModel(m_model);
+    // Rows of one height: the view never measures 100 000 entries one by one.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::StrongFocus);
+    m_path = QDir::cleanPath(QDir::currentPath());
+    try {
+        m_model->setNames(listFiles(m_path, m_pattern));
+    } catch (const PlatformError&) {
+    }
+}
+
+void FileListBox::setPath(const QString& path)
+{
+    load(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    emit PathChange();
+}
+
+void FileListBox::setPattern(const QString& pattern)
+{
+    m_pattern = NamePattern(pattern);
+    try {
+        load(m_path);
+    } catch (const PlatformError&) {
+        // The list shows what the old directory held until the next Path write.
+    }
+}
+
+QString FileListBox::List(int index) const
+{
+    if (index < 0 || index >= ListCount())
+        return {};
+    return m_model->names().at(index);
+}
+
+void FileListBox::setListIndex(int index)
+{
+    if (index < -1 || index >= ListCount())
+        throw PlatformError(toolkit_errors::invalidPropertyValue());
+    select(index);
+    if (index >= 0)
+        emit Click();
+}
+
+void FileListBox::Refresh()
+{
+    load(m_path);
+}
+
+void FileListBox::setToolTipProvider(FileNameModel::ToolTipProvider provider)
+{
+    m_model->setToolTipProvider(std::move(provider));
+}
+
+void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QListView::currentChanged(current, previous);
+    if (m_selecting || !current.isValid())
+        return;
+    // The user moved the selection.
+    m_currentMoved = true;
+    m_listIndex = current.row();
+    emit Click();
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event)
+{
+    m_currentMoved = false;
+    QListView::mousePressEvent(event);
+    const QModelIndex item = indexAt(event->position().toPoint());
+    if (m_currentMoved || !item.isValid() || event->button() != Qt::LeftButton)
+        return;
+    // A click on the entry that is already current still counts as a click.
+    m_listIndex = item.row();
+    emit Click();
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        emit DblClick();
+}
+
+void FileListBox::load(const QString& path)
+{
+    QStringList names = listFiles(path, m_pattern); // fails before anything changes
+    m_selecting = true;
+    m_model->setNames(std::move(names));
+    m_path = path;
+    m_listIndex = -1;
+    m_selecting = false;
+}
+
+void FileListBox::select(int index)
+{
+    m_selecting = true;
+    m_listIndex = index;
+    if (index < 0) {
+        selectionModel()->clear();
+    } else {
+        const QModelIndex item = m_model->index(index);
+        selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+        scrollTo(item);
+    }
+    m_selecting = false;
+}
+
+} // namespace chimlark

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "directoryscan.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <functional>
+
+namespace chimlark {
+
+//! The names shown by a FileListBox.
+class FileNameModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using ToolTipProvider = std::function<QString(const QString& name)>;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNames(QStringList names);
+    const QStringList& names() const { return m_names; }
+    void setToolTipProvider(ToolTipProvider provider) { m_toolTip = std::move(provider); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QStringList m_names;
+    ToolTipProvider m_toolTip;
+};
+
+//! The list of the files of one directory that match a pattern, in natural order.
+//!
+//! Writing Path reloads the list, selects nothing and raises PathChange. Writing ListIndex with a
+//! valid index selects that entry and raises Click; -1 selects nothing; any other value fails.
+//! A click on an entry, or moving the selection with the keys, raises Click; a double-click
+//! raises DblClick.
+class FileListBox : public QListView
+{
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    QString Path() const { return m_path; }
+    //! Fails with PlatformError when the directory cannot be read; the list then stays as it was.
+    void setPath(const QString& path);
+    QString Pattern() const { return m_pattern.text(); }
+    void setPattern(const QString& pattern);
+
+    int ListCount() const { return int(m_model->names().size()); }
+    //! The bare file name of entry i, or an empty string when there is no such entry.
+    QString List(int index) const;
+    int ListIndex() const { return m_listIndex; }
+    void setListIndex(int index);
+
+    //! Reads the directory again; nothing is selected afterwards.
+    void Refresh();
+
+    //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
+    void setToolTipProvider(FileNameModel::ToolTipProvider provider);
+
+signals:
+    void Click();
+    void DblClick();
+    void PathChange();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void load(const QString& path);
+    void select(int index);
+
+    FileNameModel* m_model;
+    QString m_path;
+    NamePattern m_pattern;
+    int m_listIndex = -1;
+    bool m_selecting = false;
+    bool m_currentMoved = false;
+};
+
+} // namespace chimlark

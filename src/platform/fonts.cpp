@@ -1,0 +1,25 @@
+#include "fonts.h"
+
+namespace chimlark {
+
+QStringList gothicFamilies()
+{
+    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+}
+
+QFont gothicFont(double pointSize)
+{
+    QFont font;
+    font.setFamilies(gothicFamilies());
+    font.setPointSizeF(pointSize);
+    font.setBold(false);
+    font.setItalic(false);
+    return font;
+}
+
+QFont controlFont()
+{
+    return gothicFont(9.75);
+}
+
+} // namespace chimlark

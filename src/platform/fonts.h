@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+namespace chimlark {
+
+//! The Japanese Gothic face of the interface: the named font where it is installed, else the
+//! proportional faces that stand in for it.
+QStringList gothicFamilies();
+
+//! The font of the main window's controls: the Gothic face at 9.75 point.
+QFont controlFont();
+
+//! The Gothic face at the given size, not bold, not italic.
+QFont gothicFont(double pointSize);
+
+} // namespace chimlark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace chimlark {
+
+//! Modal message boxes.
+class MessageBoxService
+{
+public:
+    //! Styles: buttons plus icon.
+    enum Style {
+        OkOnly = 0,
+        OkStop = 16,
+        OkCancelQuestion = 33,
+        YesNoQuestion = 36,
+        OkCancelExclamation = 49,
+    };
+    //! Answers.
+    enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+    static QString defaultTitle() { return QStringLiteral("Chimlark32"); }
+
+    virtual ~MessageBoxService() = default;
+
+    //! Shows the message and waits for the answer. The first button is the default; Escape answers
+    //! Cancel or No.
+    virtual int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) = 0;
+};
+
+} // namespace chimlark

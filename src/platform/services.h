@@ -1,0 +1,27 @@
+#pragma once
+
+namespace chimlark {
+
+class BeepService;
+class FileService;
+class HelpService;
+class MessageBoxService;
+class PointerService;
+class SettingsStore;
+class SoundService;
+class VolumeService;
+
+//! The outside services a window works with, handed to it at construction. Not owned.
+struct Services
+{
+    SettingsStore& settings;
+    FileService& files;
+    SoundService& sound;
+    HelpService& help;
+    MessageBoxService& messages;
+    BeepService& beep;
+    PointerService& pointer;
+    VolumeService& volumes;
+};
+
+} // namespace chimlark

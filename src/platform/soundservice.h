@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace chimlark {
+
+//! Synchronous playback of a WAVE file.
+class SoundService
+{
+public:
+    virtual ~SoundService() = default;
+
+    //! Plays the file and returns when its last sample has been heard. Meanwhile the windows keep
+    //! repainting but take no input, except Escape, which stops the sound. A file that cannot be
+    //! played, or a machine without sound output, returns at once with the warning sound.
+    //! Reports nothing and never throws.
+    virtual void play(const QString& path) = 0;
+};
+
+} // namespace chimlark

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace chimlark {
+
+//! Puts the window's controls in this tab order. Controls that take no focus (frames, labels)
+//! keep their place in the list: a frame's access key then focuses the next control after it.
+void applyTabOrder(const QList<QWidget*>& controls);
+
+} // namespace chimlark

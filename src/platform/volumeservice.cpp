@@ -1,0 +1,102 @@
+#include "volumeservice.h"
+
+#include "paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace chimlark {
+
+namespace {
+
+bool isUnder(const QString& path, const QString& root)
+{
+    if (root == QStringLiteral("/"))
+        return path.startsWith(root);
+    return path == root || path.startsWith(withTrailingSeparator(root));
+}
+
+} // namespace
+
+QString VolumeService::driveOf(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QString best;
+    for (const QString& root : drives()) {
+        if (isUnder(absolute, root) && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
+QString VolumeService::currentDirectory(const QString& root)
+{
+    const auto it = m_currentDirectories.constFind(root);
+    if (it != m_currentDirectories.constEnd())
+        return it.value();
+    const QString working = QDir::currentPath();
+    if (driveOf(working) == root)
+        return working;
+    return root;
+}
+
+void VolumeService::setCurrentDirectory(const QString& root, const QString& directory)
+{
+    m_currentDirectories.insert(root, directory);
+}
+
+namespace {
+
+// File systems that hold no user files, even when a device backs them.
+bool isPseudoFileSystem(const QByteArray& type)
+{
+    static const QByteArray pseudo[] = {"tmpfs",    "devtmpfs", "proc",    "sysfs",  "overlay", "squashfs",
+                                        "autofs",   "devpts",   "cgroup",  "cgroup2", "securityfs",
+                                        "pstore",   "efivarfs", "bpf",     "tracefs", "debugfs", "mqueue",
+                                        "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "ramfs",
+                                        "nsfs",     "rpc_pipefs", "fuse.portal", "fuse.gvfsd-fuse"};
+    for (const QByteArray& p : pseudo) {
+        if (type == p)
+            return true;
+    }
+    return false;
+}
+
+bool isNetworkFileSystem(const QByteArray& type)
+{
+    return type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "smbfs" ||
+           type == "fuse.sshfs" || type == "9p";
+}
+
+} // namespace
+
+QStringList SystemVolumeService::drives()
+{
+    QStringList roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QByteArray type = volume.fileSystemType();
+        if (isPseudoFileSystem(type))
+            continue;
+        if (!volume.device().startsWith("/dev/") && !isNetworkFileSystem(type) && !volume.isRoot())
+            continue;
+        const QString root = volume.rootPath();
+        if (!roots.contains(root))
+            roots.append(root);
+    }
+    roots.removeAll(QStringLiteral("/"));
+    roots.sort();
+    roots.prepend(QStringLiteral("/"));
+    return roots;
+}
+
+bool SystemVolumeService::isAvailable(const QString& root)
+{
+    if (!drives().contains(root))
+        return false;
+    return QFileInfo(root).isDir();
+}
+
+} // namespace chimlark

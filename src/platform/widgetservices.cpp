@@ -1,0 +1,103 @@
+#include "widgetservices.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace chimlark {
+
+int WidgetMessageBoxService::ShowMessage(const QString& prompt, int style, const QString& title)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton first = QMessageBox::Ok;
+    QMessageBox::StandardButton escape = QMessageBox::Ok;
+    switch (style) {
+    case OkStop:
+        icon = QMessageBox::Critical;
+        break;
+    case OkCancelQuestion:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    case YesNoQuestion:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        first = QMessageBox::Yes;
+        escape = QMessageBox::No;
+        break;
+    case OkCancelExclamation:
+        icon = QMessageBox::Warning;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    default:
+        break;
+    }
+    QMessageBox box(icon, title, prompt, buttons, QApplication::activeWindow());
+    box.setDefaultButton(first);
+    box.setEscapeButton(escape);
+    // Prompts use CR, LF or both as line breaks.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString(prompt).replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Cancel:
+        return Cancel;
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    default:
+        return buttons.testFlag(QMessageBox::Cancel) && box.clickedButton() == nullptr ? Cancel : Ok;
+    }
+}
+
+void WidgetBeepService::beep()
+{
+    QApplication::beep();
+}
+
+void WidgetPointerService::SetBusyPointer(Shape shape)
+{
+    if (shape == Hourglass) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+BrowserHelpService::~BrowserHelpService()
+{
+    delete m_browser;
+}
+
+void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int command, int topic)
+{
+    if (command != HELP_CONTEXT)
+        return;
+    if (!m_browser) {
+        m_browser = new QTextBrowser(owner);
+        m_browser->setWindowFlag(Qt::Window);
+        m_browser->setAttribute(Qt::WA_DeleteOnClose);
+        m_browser->setOpenExternalLinks(false);
+        m_browser->resize(560, 480);
+    }
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath());
+    m_browser->setSource(url);
+    m_browser->setWindowTitle(m_browser->documentTitle());
+    m_browser->scrollToAnchor(QStringLiteral("topic-%1").arg(topic));
+    m_browser->show();
+    m_browser->raise();
+    m_browser->activateWindow();
+}
+
+} // namespace chimlark

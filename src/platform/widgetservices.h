@@ -1,0 +1,48 @@
+#pragma once
+
+#include "beepservice.h"
+#include "helpservice.h"
+#include "messageboxservice.h"
+#include "pointerservice.h"
+
+#include <QPointer>
+
+class QTextBrowser;
+
+namespace chimlark {
+
+//! Message boxes drawn by Qt Widgets, with the icon and buttons of each style.
+class WidgetMessageBoxService : public MessageBoxService
+{
+public:
+    int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) override;
+};
+
+class WidgetBeepService : public BeepService
+{
+public:
+    void beep() override;
+};
+
+//! The pointer as an application-wide override cursor.
+class WidgetPointerService : public PointerService
+{
+public:
+    void SetBusyPointer(Shape shape) override;
+};
+
+//! The help document (HTML) in a help window; topic n is the anchor "topic-n".
+class BrowserHelpService : public HelpService
+{
+public:
+    ~BrowserHelpService() override;
+    void show(QWidget* owner, const QString& helpFile, int command, int topic) override;
+
+    //! The help window, once shown.
+    QTextBrowser* window() const { return m_browser; }
+
+private:
+    QPointer<QTextBrowser> m_browser;
+};
+
+} // namespace chimlark

@@ -1,0 +1,50 @@
+#include "fakeservices.h"
+
+#include "inisettingsstore.h"
+#include "posixfileservice.h"
+
+namespace chimlark::test {
+
+void FakeSound::play(const QString& path)
+{
+    played.append(path);
+    if (onPlay)
+        onPlay(path);
+}
+
+int FakeMessageBox::ShowMessage(const QString& prompt, int style, const QString& title)
+{
+    shown.append({prompt, style, title});
+    if (onShow)
+        onShow(shown.last());
+    if (!answers.empty()) {
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return style == YesNoQuestion ? Yes : Ok;
+}
+
+void FakeHelp::show(QWidget* owner, const QString& helpFile, int command, int topic)
+{
+    requests.append({owner, helpFile, command, topic});
+}
+
+void FakePointer::SetBusyPointer(Shape shape)
+{
+    changes.append(shape);
+}
+
+FakeServiceSet::FakeServiceSet(const QString& configDirectory)
+    : settings(std::make_unique<IniSettingsStore>(configDirectory)), files(std::make_unique<PosixFileService>())
+{
+}
+
+FakeServiceSet::~FakeServiceSet() = default;
+
+Services FakeServiceSet::services()
+{
+    return Services{*settings, *files, sound, help, messages, beep, pointer, volumes};
+}
+
+} // namespace chimlark::test

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "beepservice.h"
+#include "helpservice.h"
+#include "messageboxservice.h"
+#include "pointerservice.h"
+#include "services.h"
+#include "soundservice.h"
+#include "volumeservice.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace chimlark {
+class FileService;
+class SettingsStore;
+}
+
+namespace chimlark::test {
+
+//! Records every file it is asked to play; onPlay runs while "playing".
+class FakeSound : public SoundService
+{
+public:
+    void play(const QString& path) override;
+
+    QStringList played;
+    std::function<void(const QString& path)> onPlay;
+};
+
+struct ShownMessage
+{
+    QString prompt;
+    int style;
+    QString title;
+};
+
+//! Records each message and answers from a script (default: the first button's answer).
+class FakeMessageBox : public MessageBoxService
+{
+public:
+    int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) override;
+
+    QList<ShownMessage> shown;
+    std::deque<int> answers;
+    std::function<void(const ShownMessage&)> onShow;
+};
+
+struct HelpRequest
+{
+    QWidget* owner;
+    QString helpFile;
+    int command;
+    int topic;
+};
+
+class FakeHelp : public HelpService
+{
+public:
+    void show(QWidget* owner, const QString& helpFile, int command, int topic) override;
+    QList<HelpRequest> requests;
+};
+
+class FakeBeep : public BeepService
+{
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+//! Records each pointer change; busy tells the current shape.
+class FakePointer : public PointerService
+{
+public:
+    void SetBusyPointer(Shape shape) override;
+    QList<Shape> changes;
+    bool busy() const { return !changes.isEmpty() && changes.last() == Hourglass; }
+};
+
+//! Drives named by the test (directories standing in for volumes), some of them unavailable.
+class FakeVolumes : public VolumeService
+{
+public:
+    QStringList drives() override { return roots; }
+    bool isAvailable(const QString& root) override { return roots.contains(root) && !unavailable.contains(root); }
+
+    QStringList roots{QStringLiteral("/")};
+    QStringList unavailable;
+};
+
+//! Fakes for the services that reach the user, with the real file and settings services.
+struct FakeServiceSet
+{
+    explicit FakeServiceSet(const QString& configDirectory);
+    ~FakeServiceSet();
+
+    Services services();
+
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<FileService> files;
+    FakeSound sound;
+    FakeHelp help;
+    FakeMessageBox messages;
+    FakeBeep beep;
+    FakePointer pointer;
+    FakeVolumes volumes;
+};
+
+} // namespace chimlark::test
