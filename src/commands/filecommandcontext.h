@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services.h"
+
+#include <QtGlobal>
+
+class QWidget;
+
+namespace chimlark {
+
+struct AppState;
+class CommandButton;
+class DirListBox;
+class FileListBox;
+class MultiLineTextBox;
+class SpinButton;
+class TextBox;
+
+//! What the file commands act on: the main window's controls and fields, not the window itself.
+struct FileCommandContext
+{
+    QWidget& window; //!< owner of the dialogs and message boxes
+    FileListBox& filWave;
+    DirListBox& dirWave;
+    TextBox& txtCopyDirectory;
+    MultiLineTextBox& txtMessage;
+    CommandButton& cmdWave;
+    CommandButton& cmdCopy;
+    CommandButton& cmdDelete;
+    CommandButton& cmdRename;
+    SpinButton& spnWave;
+    qint16& FileIndex;
+    qint16& OperationCount;
+    AppState& state;
+    Services services;
+};
+
+} // namespace chimlark
