@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-class QTextBrowser;
+#include <QTextBrowser>
 
 namespace chimlark {
 

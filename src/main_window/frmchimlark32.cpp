@@ -1,0 +1,394 @@
+#include "frmchimlark32.h"
+
+#include "appstate.h"
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "drivelistbox.h"
+#include "filecommandcontext.h"
+#include "filecommands.h"
+#include "filelistbox.h"
+#include "fonts.h"
+#include "frame.h"
+#include "frmcopydirectory.h"
+#include "helpservice.h"
+#include "label.h"
+#include "messageboxservice.h"
+#include "paths.h"
+#include "platformerror.h"
+#include "pointerservice.h"
+#include "qint16math.h"
+#include "settingsstore.h"
+#include "soundservice.h"
+#include "spinbutton.h"
+#include "taborder.h"
+#include "textbox.h"
+#include "twips.h"
+#include "waveinfo.h"
+#include "beepservice.h"
+#include "windowkeys.h"
+#include "windowplacement.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace chimlark {
+
+namespace {
+
+const QString Application = QStringLiteral("Chimlark32");
+const QString Section = QStringLiteral("StartUp");
+const QString KeyTop = QStringLiteral("FormLocationTop");
+const QString KeyLeft = QStringLiteral("FormLocationLeft");
+const QString KeyInitDirectory = QStringLiteral("InitDirectory");
+const QString KeyCopyDirectory = QStringLiteral("CopyDirectory");
+
+} // namespace
+
+frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo application, QWidget* parent)
+    : QWidget(parent), m_state(state), m_services(services), m_application(std::move(application))
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く"));
+    setFont(controlFont());
+    createControls();
+    connectEvents();
+}
+
+frmChimlark32::~frmChimlark32() = default;
+
+QString frmChimlark32::creditsText()
+{
+    return QStringLiteral("Chimlark32 バージョン %1  Copyright (C) 2026 Chimlark32 開発者  無保証・自由に利用できます")
+        .arg(QStringLiteral(CHIMLARK_VERSION));
+}
+
+void frmChimlark32::createControls()
+{
+    // Design-time geometry in twips; the window's is its client area.
+    twips::setGeometry(*this, 2355, 1470, 7485, 5490);
+    setFixedSize(size());
+
+    m_cmdExit = new CommandButton(QStringLiteral("終了(e&Xit)"), this);
+    twips::setGeometry(*m_cmdExit, 4515, 4725, 1380, 450);
+
+    m_fraWaveDirectory = new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), this);
+    twips::setGeometry(*m_fraWaveDirectory, 105, 315, 6210, 2850);
+
+    m_dirWave = new DirListBox(m_services.volumes, m_fraWaveDirectory);
+    twips::setGeometry(*m_dirWave, 210, 420, 3375, 1830);
+
+    m_drvWave = new DriveListBox(m_services.volumes, m_fraWaveDirectory);
+    twips::setGeometry(*m_drvWave, 210, 2310, 3375, 315);
+
+    m_filWave = new FileListBox(m_fraWaveDirectory);
+    twips::setGeometry(*m_filWave, 3780, 420, 2220, 1590);
+    m_filWave->setPattern(QStringLiteral("*.wav"));
+    // Read from the header only when an entry is hovered.
+    m_filWave->setToolTipProvider(
+        [this](const QString& name) { return waveFormatSummary(JoinPath(m_filWave->Path(), name)); });
+
+    m_cmdWave = new CommandButton(QStringLiteral("鳴らす(&Wave)"), m_fraWaveDirectory);
+    twips::setGeometry(*m_cmdWave, 3780, 2205, 1695, 435);
+
+    m_cmdHelp = new CommandButton(QStringLiteral("ﾍﾙﾌﾟ(&?)"), this);
+    twips::setGeometry(*m_cmdHelp, 5985, 4725, 1380, 450);
+
+    m_lblCheckFontSize = new Label(QStringLiteral("愛"), this);
+    twips::setGeometry(*m_lblCheckFontSize, 0, 0, 7215, 270);
+    m_lblCheckFontSize->setAutoSize(true);
+    m_lblCheckFontSize->setAttribute(Qt::WA_TranslucentBackground);
+    m_lblCheckFontSize->hide();
+
+    m_cmdCopy = new CommandButton(QStringLiteral("コピー(&Copy)"), this);
+    twips::setGeometry(*m_cmdCopy, 105, 4725, 1380, 450);
+
+    m_fraCopyDirectory = new Frame(QStringLiteral("コピー先のディレクトリ(C&opyDirectory)"), this);
+    twips::setGeometry(*m_fraCopyDirectory, 105, 3255, 6210, 855);
+
+    m_txtCopyDirectory = new TextBox(m_fraCopyDirectory);
+    twips::setGeometry(*m_txtCopyDirectory, 105, 315, 4320, 435);
+
+    m_lblCopyRight = new Label(creditsText(), this);
+    twips::setGeometry(*m_lblCopyRight, 105, 5250, 6795, 195);
+    m_lblCopyRight->setAutoSize(true);
+
+    m_cmdDelete = new CommandButton(QStringLiteral("削除(&Delete)"), this);
+    twips::setGeometry(*m_cmdDelete, 1575, 4725, 1380, 435);
+
+    m_txtMessage = new MultiLineTextBox(this);
+    twips::setGeometry(*m_txtMessage, 105, 4200, 6210, 405);
+
+    m_spnWave = new SpinButton(m_fraWaveDirectory);
+    twips::setGeometry(*m_spnWave, 5565, 2100, 540, 750);
+    m_spnWave->setFont(QFont());
+
+    m_cmdBrowse = new CommandButton(QStringLiteral("参照(&Browse)..."), m_fraCopyDirectory);
+    twips::setGeometry(*m_cmdBrowse, 4515, 315, 1590, 435);
+
+    m_cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), this);
+    twips::setGeometry(*m_cmdRename, 3045, 4725, 1380, 450);
+
+    applyTabOrder({m_cmdExit, m_fraWaveDirectory, m_dirWave, m_drvWave, m_filWave, m_cmdWave, m_cmdHelp,
+                   m_lblCheckFontSize, m_cmdCopy, m_fraCopyDirectory, m_txtCopyDirectory, m_lblCopyRight,
+                   m_cmdDelete, m_txtMessage, m_spnWave, m_cmdBrowse, m_cmdRename});
+
+    m_keys = new WindowKeys(this);
+    m_keys->setDefaultButton(m_cmdWave);
+    m_keys->setCancelButton(m_cmdRename);
+    m_keys->exemptFromEnter(m_dirWave);
+}
+
+void frmChimlark32::connectEvents()
+{
+    connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cmdHelp, &QPushButton::clicked, this, &frmChimlark32::cmdHelp_Click);
+    connect(m_cmdBrowse, &QPushButton::clicked, this, &frmChimlark32::cmdBrowse_Click);
+    connect(m_drvWave, &DriveListBox::Change, this, &frmChimlark32::drvWave_Change);
+    connect(m_dirWave, &DirListBox::Change, this, &frmChimlark32::dirWave_Change);
+    connect(m_filWave, &FileListBox::Click, this, &frmChimlark32::filWave_Click);
+    connect(m_filWave, &FileListBox::PathChange, this, &frmChimlark32::filWave_Click);
+    connect(m_filWave, &FileListBox::DblClick, this, &frmChimlark32::PlayWave);
+    // The upper arrow steps up the list, the lower one down.
+    connect(m_spnWave, &SpinButton::SpinUp, this, &frmChimlark32::StepPrevious);
+    connect(m_spnWave, &SpinButton::SpinDown, this, &frmChimlark32::StepNext);
+    connect(m_cmdWave, &QPushButton::clicked, this, &frmChimlark32::PlayWave);
+    connect(m_txtCopyDirectory, &TextBox::Change, this,
+            [this] { m_txtCopyDirectory->setSelStart(int(m_txtCopyDirectory->Text().size())); });
+    connect(m_cmdCopy, &QPushButton::clicked, this, &frmChimlark32::cmdCopy_Click);
+    connect(m_cmdDelete, &QPushButton::clicked, this, &frmChimlark32::cmdDelete_Click);
+    connect(m_cmdRename, &QPushButton::clicked, this, &frmChimlark32::cmdRename_Click);
+}
+
+void frmChimlark32::Load()
+{
+    SettingsStore& settings = m_services.settings;
+    m_state.SavedTop = settings.read(Application, Section, KeyTop);
+    m_state.SavedLeft = settings.read(Application, Section, KeyLeft);
+    m_state.SavedInitDirectory = settings.read(Application, Section, KeyInitDirectory);
+    m_state.SavedCopyDirectory = settings.read(Application, Section, KeyCopyDirectory);
+
+    if (m_filWave->ListIndex() == -1) {
+        m_cmdWave->setEnabled(false);
+        m_spnWave->setEnabled(false);
+        m_cmdCopy->setEnabled(false);
+        m_cmdDelete->setEnabled(false);
+    }
+
+    m_txtMessage->setText(QString());
+    m_operationCount = 0;
+
+    m_txtCopyDirectory->setText(m_state.SavedCopyDirectory);
+    // The platform window exists from here, so that the outer size includes the frame.
+    winId();
+    placeWindow();
+
+    // From here on the start-up stops silently at the first failure.
+    try {
+        restoreDirectory();
+        m_filWave->setListIndex(0);
+    } catch (const PlatformError&) {
+    }
+    m_cmdExit->setFocus(Qt::OtherFocusReason);
+}
+
+void frmChimlark32::placeWindow()
+{
+    const auto top = parseSavedCoordinate(m_state.SavedTop);
+    const auto left = parseSavedCoordinate(m_state.SavedLeft);
+    if (top && left) {
+        const QRect frame(twips::toPixels(*left), twips::toPixels(*top), frameGeometry().width(),
+                          frameGeometry().height());
+        // A position saved on a monitor that has gone is not restored.
+        if (isReachable(frame, screenGeometries())) {
+            twips::setTop(*this, *top);
+            twips::setLeft(*this, *left);
+            return;
+        }
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double screenWidth = screen ? twips::fromPixels(screen->geometry().width()) : 0;
+    const double screenHeight = screen ? twips::fromPixels(screen->geometry().height()) : 0;
+    twips::setTop(*this, (screenHeight - twips::Height(*this)) / 2);
+    twips::setLeft(*this, (screenWidth - twips::Width(*this)) / 2);
+}
+
+void frmChimlark32::restoreDirectory()
+{
+    if (!m_state.SavedInitDirectory.isEmpty()) {
+        m_drvWave->setDrive(m_state.SavedInitDirectory);
+        m_dirWave->setPath(m_state.SavedInitDirectory);
+    } else {
+        m_drvWave->setDrive(m_application.path);
+        m_dirWave->setPath(withTrailingSeparator(m_application.path));
+    }
+}
+
+void frmChimlark32::closeEvent(QCloseEvent* event)
+{
+    Unload();
+    event->accept();
+}
+
+void frmChimlark32::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    SettingsStore& settings = m_services.settings;
+    settings.save(Application, Section, KeyTop, formatSavedCoordinate(twips::Top(*this)));
+    settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
+    settings.save(Application, Section, KeyInitDirectory, m_dirWave->Path());
+    settings.save(Application, Section, KeyCopyDirectory, m_txtCopyDirectory->Text());
+    emit Unloaded();
+}
+
+void frmChimlark32::drvWave_Change()
+{
+    try {
+        m_dirWave->setPathToDrive(m_drvWave->Drive());
+    } catch (const PlatformError& error) {
+        m_services.messages.ShowMessage(QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') +
+                                            error.message(),
+                                        MessageBoxService::OkCancelExclamation,
+                                        QStringLiteral("Chimlark：ドライブ選択のエラー"));
+    }
+}
+
+void frmChimlark32::dirWave_Change()
+{
+    try {
+        m_filWave->setPath(m_dirWave->Path());
+    } catch (const PlatformError&) {
+        // The directory became unreadable in between: the file list keeps what it shows.
+    }
+}
+
+void frmChimlark32::filWave_Click()
+{
+    try {
+        UpdateCommandsForSelection();
+    } catch (const PlatformError& error) {
+        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
+    }
+}
+
+void frmChimlark32::UpdateCommandsForSelection()
+{
+    if (m_filWave->ListIndex() == -1) {
+        for (CommandButton* button : {m_cmdWave, m_cmdCopy, m_cmdDelete, m_cmdRename})
+            button->setEnabled(false);
+        m_spnWave->setEnabled(false);
+        return;
+    }
+    m_cmdWave->setEnabled(true);
+    m_spnWave->setEnabled(true);
+    if (m_txtCopyDirectory->Text() != m_dirWave->Path())
+        m_cmdCopy->setEnabled(true);
+    m_cmdDelete->setEnabled(true);
+    m_cmdRename->setEnabled(true);
+    m_fileIndex = checkedInt16(m_filWave->ListIndex());
+}
+
+void frmChimlark32::PlayWave()
+{
+    // Disabling the focused control would push the focus on; it comes back afterwards, so that
+    // holding a key on the spin control keeps stepping.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    m_services.pointer.SetBusyPointer(PointerService::Hourglass);
+    m_cmdWave->setEnabled(false);
+    m_spnWave->setEnabled(false);
+    if (m_filWave->ListIndex() == -1) {
+        m_services.messages.ShowMessage(QStringLiteral("Ｗａｖｅファイルが選択されていません"),
+                                        MessageBoxService::OkCancelQuestion,
+                                        QStringLiteral("Chimlark：ＷＡＶＥファイルの選択"));
+    } else {
+        m_services.sound.play(JoinPath(m_dirWave->Path(), m_filWave->List(m_filWave->ListIndex())));
+    }
+    m_cmdWave->setEnabled(true);
+    m_spnWave->setEnabled(true);
+    m_services.pointer.SetBusyPointer(PointerService::Default);
+    if (focused && focused->isEnabled() && focused->window() == this && QApplication::focusWidget() != focused)
+        focused->setFocus(Qt::OtherFocusReason);
+}
+
+void frmChimlark32::StepNext()
+{
+    try {
+        m_fileIndex = increment(m_fileIndex);
+        if (m_fileIndex < m_filWave->ListCount()) {
+            m_filWave->setListIndex(m_fileIndex);
+            PlayWave();
+            return;
+        }
+        m_services.beep.beep();
+        m_fileIndex = checkedInt16(m_filWave->ListCount() - 1);
+    } catch (const PlatformError& error) {
+        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
+    }
+}
+
+void frmChimlark32::StepPrevious()
+{
+    try {
+        m_fileIndex = decrement(m_fileIndex);
+        if (m_fileIndex < 0) {
+            m_services.beep.beep();
+            m_fileIndex = 0;
+            return;
+        }
+        // A copy of the last entry leaves FileIndex past the end: step back onto the last entry.
+        if (m_fileIndex >= m_filWave->ListCount()) {
+            if (m_filWave->ListCount() == 0) {
+                m_services.beep.beep();
+                m_fileIndex = -1;
+                return;
+            }
+            m_fileIndex = checkedInt16(m_filWave->ListCount() - 1);
+        }
+        m_filWave->setListIndex(m_fileIndex);
+        PlayWave();
+    } catch (const PlatformError& error) {
+        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
+    }
+}
+
+void frmChimlark32::cmdHelp_Click()
+{
+    m_services.help.show(this, m_application.helpFile, HelpService::HELP_CONTEXT, 1000);
+}
+
+void frmChimlark32::cmdBrowse_Click()
+{
+    showCopyDirectoryDialog(*m_txtCopyDirectory, m_state, m_services, this);
+}
+
+FileCommandContext frmChimlark32::commandContext()
+{
+    return FileCommandContext{*this,         *m_filWave,   *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
+                              *m_cmdWave,    *m_cmdCopy,   *m_cmdDelete, *m_cmdRename,        *m_spnWave,
+                              m_fileIndex,   m_operationCount, m_state,  m_services};
+}
+
+void frmChimlark32::cmdCopy_Click()
+{
+    FileCommandContext context = commandContext();
+    CopyCommand(context);
+}
+
+void frmChimlark32::cmdDelete_Click()
+{
+    FileCommandContext context = commandContext();
+    DeleteCommand(context);
+}
+
+void frmChimlark32::cmdRename_Click()
+{
+    FileCommandContext context = commandContext();
+    RenameCommand(context);
+}
+
+} // namespace chimlark

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "applicationinfo.h"
+#include "services.h"
+
+#include <QWidget>
+
+namespace chimlark {
+
+struct AppState;
+class CommandButton;
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+class Frame;
+class Label;
+class MultiLineTextBox;
+class SpinButton;
+class TextBox;
+class WindowKeys;
+struct FileCommandContext;
+
+//! The main window: browsing, the current file, playback and stepping, the file commands, and
+//! the settings kept between runs.
+class frmChimlark32 : public QWidget
+{
+    Q_OBJECT
+public:
+    frmChimlark32(AppState& state, Services services, ApplicationInfo application = ApplicationInfo::current(),
+                  QWidget* parent = nullptr);
+    ~frmChimlark32() override;
+
+    //! The start-up sequence; call once before showing the window.
+    void Load();
+
+    //! Plays the selected file; the handler of the play button and of a double-click.
+    void PlayWave();
+    //! Selects the next entry and plays it; at the end of the list, beeps.
+    void StepNext();
+    //! Selects the previous entry and plays it; at the start of the list, beeps.
+    void StepPrevious();
+    //! Enables the commands that apply to the selection and takes FileIndex from it.
+    void UpdateCommandsForSelection();
+
+    qint16 FileIndex() const { return m_fileIndex; }
+    void setFileIndex(qint16 index) { m_fileIndex = index; }
+    qint16 OperationCount() const { return m_operationCount; }
+
+    // The controls, for the layout and for tests.
+    CommandButton& cmdExit() const { return *m_cmdExit; }
+    Frame& fraWaveDirectory() const { return *m_fraWaveDirectory; }
+    DirListBox& dirWave() const { return *m_dirWave; }
+    DriveListBox& drvWave() const { return *m_drvWave; }
+    FileListBox& filWave() const { return *m_filWave; }
+    CommandButton& cmdWave() const { return *m_cmdWave; }
+    CommandButton& cmdHelp() const { return *m_cmdHelp; }
+    Label& lblCheckFontSize() const { return *m_lblCheckFontSize; }
+    CommandButton& cmdCopy() const { return *m_cmdCopy; }
+    Frame& fraCopyDirectory() const { return *m_fraCopyDirectory; }
+    TextBox& txtCopyDirectory() const { return *m_txtCopyDirectory; }
+    Label& lblCopyRight() const { return *m_lblCopyRight; }
+    CommandButton& cmdDelete() const { return *m_cmdDelete; }
+    MultiLineTextBox& txtMessage() const { return *m_txtMessage; }
+    SpinButton& spnWave() const { return *m_spnWave; }
+    CommandButton& cmdBrowse() const { return *m_cmdBrowse; }
+    CommandButton& cmdRename() const { return *m_cmdRename; }
+
+    //! The credits line: name, version and notice.
+    static QString creditsText();
+
+signals:
+    //! The window has closed and saved its settings: the program ends.
+    void Unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void connectEvents();
+    void placeWindow();
+    void restoreDirectory();
+    void Unload();
+    void drvWave_Change();
+    void dirWave_Change();
+    void cmdHelp_Click();
+    void cmdBrowse_Click();
+    void cmdCopy_Click();
+    void cmdDelete_Click();
+    void cmdRename_Click();
+    void filWave_Click();
+    FileCommandContext commandContext();
+
+    AppState& m_state;
+    Services m_services;
+    ApplicationInfo m_application;
+    qint16 m_fileIndex = 0;
+    qint16 m_operationCount = 0;
+    bool m_unloaded = false;
+
+    CommandButton* m_cmdExit = nullptr;
+    Frame* m_fraWaveDirectory = nullptr;
+    DirListBox* m_dirWave = nullptr;
+    DriveListBox* m_drvWave = nullptr;
+    FileListBox* m_filWave = nullptr;
+    CommandButton* m_cmdWave = nullptr;
+    CommandButton* m_cmdHelp = nullptr;
+    Label* m_lblCheckFontSize = nullptr;
+    CommandButton* m_cmdCopy = nullptr;
+    Frame* m_fraCopyDirectory = nullptr;
+    TextBox* m_txtCopyDirectory = nullptr;
+    Label* m_lblCopyRight = nullptr;
+    CommandButton* m_cmdDelete = nullptr;
+    MultiLineTextBox* m_txtMessage = nullptr;
+    SpinButton* m_spnWave = nullptr;
+    CommandButton* m_cmdBrowse = nullptr;
+    CommandButton* m_cmdRename = nullptr;
+    WindowKeys* m_keys = nullptr;
+};
+
+} // namespace chimlark

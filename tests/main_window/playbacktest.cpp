@@ -1,0 +1,266 @@
+#include "mainwindowfixture.h"
+
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "filelistbox.h"
+#include "paths.h"
+#include "spinbutton.h"
+#include "testmain.h"
+
+#include <QTest>
+#include <QToolButton>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+//! What the window looked like while the sound was playing.
+struct PlayState
+{
+    QString path;
+    bool waveEnabled;
+    bool spinEnabled;
+    bool busy;
+};
+
+} // namespace
+
+class PlaybackTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void playDisablesThePlayControlsWhileItPlays();
+    void playWithNothingSelectedShowsTheMessage();
+    void bindingsPlayTheSelectedFile_data();
+    void bindingsPlayTheSelectedFile();
+    void stepsWalkTheListAndBeepAtTheEnds();
+    void stepOnAnEmptyListBeepsAndMovesTheIndex();
+    void stepPreviousPastTheEndPlaysTheLastEntry();
+    void stepPreviousPastTheEndOfAnEmptyListBeeps();
+    void spinArrowsAndKeysStepTheRightWay_data();
+    void spinArrowsAndKeysStepTheRightWay();
+    void pathIsJoinedWithOneSeparator_data();
+    void pathIsJoinedWithOneSeparator();
+
+private:
+    frmChimlark32& startWith(const QStringList& names);
+
+    std::unique_ptr<MainWindowFixture> m_f;
+    QString m_music;
+    QList<PlayState> m_plays;
+};
+
+void PlaybackTest::init()
+{
+    m_f = std::make_unique<MainWindowFixture>();
+    m_plays.clear();
+    m_f->fakes->sound.onPlay = [this](const QString& path) {
+        frmChimlark32& w = *m_f->window;
+        m_plays.append({path, w.cmdWave().isEnabled(), w.spnWave().isEnabled(), m_f->fakes->pointer.busy()});
+    };
+}
+
+void PlaybackTest::cleanup()
+{
+    m_f.reset();
+}
+
+frmChimlark32& PlaybackTest::startWith(const QStringList& names)
+{
+    m_music = m_f->dir.createDirectory(QStringLiteral("music"));
+    for (const QString& name : names)
+        m_f->dir.createWave(QStringLiteral("music/") + name);
+    m_f->saveSetting(QStringLiteral("InitDirectory"), m_music);
+    return m_f->start();
+}
+
+void PlaybackTest::playDisablesThePlayControlsWhileItPlays()
+{
+    frmChimlark32& w = startWith({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    w.filWave().setListIndex(1);
+    w.cmdWave().click();
+
+    QCOMPARE(m_plays.size(), 1);
+    QCOMPARE(m_plays[0].path, m_music + QStringLiteral("/b.wav"));
+    QVERIFY(!m_plays[0].waveEnabled);
+    QVERIFY(!m_plays[0].spinEnabled);
+    QVERIFY(m_plays[0].busy);
+    QVERIFY(w.cmdWave().isEnabled());
+    QVERIFY(w.spnWave().isEnabled());
+    QCOMPARE(m_f->fakes->pointer.changes.last(), PointerService::Default);
+}
+
+void PlaybackTest::playWithNothingSelectedShowsTheMessage()
+{
+    frmChimlark32& w = startWith({QStringLiteral("a.wav")});
+    w.filWave().setListIndex(-1);
+    bool disabledDuringMessage = false;
+    m_f->fakes->messages.onShow = [&](const ShownMessage&) {
+        disabledDuringMessage = !w.cmdWave().isEnabled() && !w.spnWave().isEnabled() && m_f->fakes->pointer.busy();
+    };
+    w.PlayWave();
+
+    QVERIFY(m_plays.isEmpty());
+    QCOMPARE(m_f->fakes->messages.shown.size(), 1);
+    const ShownMessage& m = m_f->fakes->messages.shown.first();
+    QCOMPARE(m.prompt, QStringLiteral("Ｗａｖｅファイルが選択されていません"));
+    QCOMPARE(m.style, 33);
+    QCOMPARE(m.title, QStringLiteral("Chimlark：ＷＡＶＥファイルの選択"));
+    QVERIFY(disabledDuringMessage);
+    QVERIFY(w.cmdWave().isEnabled());
+    QVERIFY(w.spnWave().isEnabled());
+    QCOMPARE(m_f->fakes->pointer.changes.last(), PointerService::Default);
+}
+
+void PlaybackTest::bindingsPlayTheSelectedFile_data()
+{
+    QTest::addColumn<QString>("binding");
+    QTest::newRow("button") << QStringLiteral("button");
+    QTest::newRow("double-click") << QStringLiteral("double-click");
+    QTest::newRow("enter") << QStringLiteral("enter");
+    QTest::newRow("access key") << QStringLiteral("access key");
+}
+
+void PlaybackTest::bindingsPlayTheSelectedFile()
+{
+    QFETCH(QString, binding);
+    frmChimlark32& w = startWith({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+    w.filWave().setListIndex(2);
+    if (binding == QStringLiteral("button")) {
+        QTest::mouseClick(&w.cmdWave(), Qt::LeftButton);
+    } else if (binding == QStringLiteral("double-click")) {
+        const QRect entry = w.filWave().visualRect(w.filWave().model()->index(1, 0));
+        QTest::mouseDClick(w.filWave().viewport(), Qt::LeftButton, {}, entry.center());
+    } else if (binding == QStringLiteral("enter")) {
+        w.filWave().setFocus();
+        QTest::keyClick(&w.filWave(), Qt::Key_Return);
+    } else {
+        QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier);
+    }
+    const QString expected = binding == QStringLiteral("double-click") ? QStringLiteral("/b.wav") : QStringLiteral("/c.wav");
+    // An access key presses the button with its short animation.
+    QTRY_COMPARE(m_f->fakes->sound.played, QStringList{m_music + expected});
+}
+
+void PlaybackTest::stepsWalkTheListAndBeepAtTheEnds()
+{
+    frmChimlark32& w = startWith({QStringLiteral("1.wav"), QStringLiteral("2.wav"), QStringLiteral("3.wav")});
+    QCOMPARE(w.FileIndex(), qint16(0));
+    w.StepNext();
+    w.StepNext();
+    QCOMPARE(w.filWave().ListIndex(), 2);
+    QCOMPARE(w.FileIndex(), qint16(2));
+    QCOMPARE(m_f->fakes->beep.count, 0);
+
+    w.StepNext(); // past the last entry
+    QCOMPARE(m_f->fakes->beep.count, 1);
+    QCOMPARE(w.FileIndex(), qint16(2));
+    QCOMPARE(w.filWave().ListIndex(), 2);
+
+    w.StepPrevious();
+    w.StepPrevious();
+    QCOMPARE(w.FileIndex(), qint16(0));
+    w.StepPrevious(); // before the first
+    QCOMPARE(m_f->fakes->beep.count, 2);
+    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.filWave().ListIndex(), 0);
+
+    const QStringList expected{m_music + QStringLiteral("/2.wav"), m_music + QStringLiteral("/3.wav"),
+                               m_music + QStringLiteral("/2.wav"), m_music + QStringLiteral("/1.wav")};
+    QCOMPARE(m_f->fakes->sound.played, expected);
+    for (const PlayState& play : std::as_const(m_plays))
+        QVERIFY(!play.waveEnabled && !play.spinEnabled && play.busy);
+}
+
+void PlaybackTest::stepOnAnEmptyListBeepsAndMovesTheIndex()
+{
+    frmChimlark32& w = startWith({});
+    QCOMPARE(w.FileIndex(), qint16(0));
+    w.StepNext();
+    QCOMPARE(w.FileIndex(), qint16(-1));
+    w.StepPrevious();
+    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(m_f->fakes->beep.count, 2);
+    QVERIFY(m_plays.isEmpty());
+}
+
+// A copy of the last entry leaves FileIndex one or more past the end.
+void PlaybackTest::stepPreviousPastTheEndPlaysTheLastEntry()
+{
+    frmChimlark32& w = startWith({QStringLiteral("1.wav"), QStringLiteral("2.wav")});
+    for (qint16 past : {qint16(2), qint16(3), qint16(7)}) {
+        m_f->fakes->sound.played.clear();
+        w.filWave().setListIndex(1);
+        w.setFileIndex(past);
+        w.StepPrevious();
+        QCOMPARE(w.filWave().ListIndex(), 1);
+        QCOMPARE(w.FileIndex(), qint16(1));
+        QCOMPARE(m_f->fakes->sound.played, QStringList{m_music + QStringLiteral("/2.wav")});
+    }
+    QCOMPARE(m_f->fakes->beep.count, 0);
+}
+
+void PlaybackTest::stepPreviousPastTheEndOfAnEmptyListBeeps()
+{
+    frmChimlark32& w = startWith({});
+    w.setFileIndex(1); // the only entry was copied, then deleted
+    w.StepPrevious();
+    QCOMPARE(m_f->fakes->beep.count, 1);
+    QCOMPARE(w.FileIndex(), qint16(-1));
+    QVERIFY(m_f->fakes->messages.shown.isEmpty());
+    QVERIFY(m_plays.isEmpty());
+}
+
+void PlaybackTest::spinArrowsAndKeysStepTheRightWay_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::newRow("upper arrow") << QStringLiteral("upper") << 0;
+    QTest::newRow("lower arrow") << QStringLiteral("lower") << 2;
+    QTest::newRow("up key") << QStringLiteral("up") << 0;
+    QTest::newRow("down key") << QStringLiteral("down") << 2;
+}
+
+void PlaybackTest::spinArrowsAndKeysStepTheRightWay()
+{
+    QFETCH(QString, input);
+    QFETCH(int, expectedIndex);
+    frmChimlark32& w = startWith({QStringLiteral("1.wav"), QStringLiteral("2.wav"), QStringLiteral("3.wav")});
+    w.filWave().setListIndex(1);
+    if (input == QStringLiteral("upper")) {
+        QTest::mouseClick(w.spnWave().upperArrow(), Qt::LeftButton);
+    } else if (input == QStringLiteral("lower")) {
+        QTest::mouseClick(w.spnWave().lowerArrow(), Qt::LeftButton);
+    } else {
+        w.spnWave().setFocus();
+        QTest::keyClick(&w.spnWave(), input == QStringLiteral("up") ? Qt::Key_Up : Qt::Key_Down);
+        // Holding the key goes on stepping: the focus is still on the spin control.
+        QCOMPARE(QApplication::focusWidget(), &w.spnWave());
+    }
+    QCOMPARE(w.filWave().ListIndex(), expectedIndex);
+    QCOMPARE(m_f->fakes->sound.played, QStringList{JoinPath(m_music, w.filWave().List(expectedIndex))});
+}
+
+void PlaybackTest::pathIsJoinedWithOneSeparator_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no trailing separator") << QStringLiteral("/a/b") << QStringLiteral("/a/b/x.wav");
+    QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QStringLiteral("/a/b/x.wav");
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/x.wav");
+}
+
+void PlaybackTest::pathIsJoinedWithOneSeparator()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, expected);
+    QCOMPARE(JoinPath(directory, QStringLiteral("x.wav")), expected);
+}
+
+CHIMLARK_TEST_MAIN(PlaybackTest)
+#include "playbacktest.moc"

@@ -1,0 +1,494 @@
+#include "mainwindowfixture.h"
+
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "drivelistbox.h"
+#include "filelistbox.h"
+#include "frame.h"
+#include "label.h"
+#include "spinbutton.h"
+#include "testmain.h"
+#include "textbox.h"
+#include "twips.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+struct Enabling
+{
+    bool wave, spin, copy, del, rename;
+};
+
+Enabling enablingOf(const frmChimlark32& w)
+{
+    return {w.cmdWave().isEnabled(), w.spnWave().isEnabled(), w.cmdCopy().isEnabled(), w.cmdDelete().isEnabled(),
+            w.cmdRename().isEnabled()};
+}
+
+QPoint centredFor(const QWidget& window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window.frameGeometry();
+    return {twips::toPixels((twips::fromPixels(screen.width()) - twips::fromPixels(frame.width())) / 2),
+            twips::toPixels((twips::fromPixels(screen.height()) - twips::fromPixels(frame.height())) / 2)};
+}
+
+} // namespace
+
+class StartUpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunShowsTheProgramsDirectoryCentred();
+    void savedSettingsAreRestored();
+    void shutdownSavesTheFourSettings_data();
+    void shutdownSavesTheFourSettings();
+    void unusableSavedPositionCentresTheWindow_data();
+    void unusableSavedPositionCentresTheWindow();
+    void removedSavedDirectoryShowsTheDrivesCurrentDirectory();
+    void unavailableSavedDriveLeavesTheListsWhereTheyStood();
+    void directoryWithoutWavesDisablesTheCommands();
+    void copyDestinationEqualToTheDirectoryKeepsCopyDisabled();
+    void pathChangeAndSelectionFollowTheEnablingTable();
+    void driveChangeFailureShowsTheDriveMessage();
+    void enterAfterStartUpPressesExit();
+    void enterOutsideAButtonPressesPlay_data();
+    void enterOutsideAButtonPressesPlay();
+    void escapePressesRenameWhereverTheFocusIs();
+    void frameAccessKeysMoveTheFocusOn();
+    void helpOpensTopic1000();
+    void windowHasTheDesignTimeLook();
+    void corruptOrUnreadableSettingsStillStart_data();
+    void corruptOrUnreadableSettingsStillStart();
+    void namesInAnyScriptAreListed();
+    void copyDestinationKeepsTheCaretAtTheEnd();
+};
+
+void StartUpTest::firstRunShowsTheProgramsDirectoryCentred()
+{
+    MainWindowFixture f;
+    f.dir.createWave(QStringLiteral("app/b.wav"));
+    f.dir.createWave(QStringLiteral("app/a.WAV"));
+    frmChimlark32& w = f.start();
+
+    QCOMPARE(w.dirWave().Path(), f.application.path);
+    QCOMPARE(w.filWave().Path(), f.application.path);
+    QCOMPARE(w.filWave().ListCount(), 2);
+    QCOMPARE(w.filWave().ListIndex(), 0);
+    QCOMPARE(w.filWave().List(0), QStringLiteral("a.WAV"));
+    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.txtCopyDirectory().Text(), QString());
+    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    const Enabling e = enablingOf(w);
+    QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
+    QVERIFY(f.fakes->messages.shown.isEmpty());
+}
+
+void StartUpTest::savedSettingsAreRestored()
+{
+    MainWindowFixture f;
+    const QString music = f.dir.createDirectory(QStringLiteral("music"));
+    f.dir.createWave(QStringLiteral("music/take1.wav"));
+    f.saveSetting(QStringLiteral("FormLocationTop"), QStringLiteral("1500"));
+    f.saveSetting(QStringLiteral("FormLocationLeft"), QStringLiteral("750"));
+    f.saveSetting(QStringLiteral("InitDirectory"), music);
+    f.saveSetting(QStringLiteral("CopyDirectory"), QStringLiteral("/somewhere/keep"));
+    frmChimlark32& w = f.start();
+
+    QCOMPARE(f.state.SavedTop, QStringLiteral("1500"));
+    QCOMPARE(w.frameGeometry().topLeft(), QPoint(twips::toPixels(750), twips::toPixels(1500)));
+    QCOMPARE(w.dirWave().Path(), music);
+    QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
+    QCOMPARE(w.txtCopyDirectory().Text(), QStringLiteral("/somewhere/keep"));
+}
+
+void StartUpTest::shutdownSavesTheFourSettings_data()
+{
+    QTest::addColumn<bool>("fromExitButton");
+    QTest::newRow("exit button") << true;
+    QTest::newRow("close box") << false;
+}
+
+void StartUpTest::shutdownSavesTheFourSettings()
+{
+    QFETCH(bool, fromExitButton);
+    MainWindowFixture f;
+    const QString dir = f.dir.createDirectory(QStringLiteral("場所/サンプル"));
+    f.dir.createWave(QStringLiteral("場所/サンプル/音.wav"));
+    {
+        frmChimlark32& w = f.start();
+        w.dirWave().setPath(dir);
+        w.txtCopyDirectory().setText(QStringLiteral("/dest/残す"));
+        w.move(90, 45);
+        QSignalSpy unloaded(&w, &frmChimlark32::Unloaded);
+        if (fromExitButton)
+            w.cmdExit().click();
+        else
+            QVERIFY(w.close());
+        QCOMPARE(unloaded.count(), 1);
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationTop")), QString::number(45 * 15));
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationLeft")), QString::number(90 * 15));
+    QCOMPARE(f.savedSetting(QStringLiteral("InitDirectory")), dir);
+    QCOMPARE(f.savedSetting(QStringLiteral("CopyDirectory")), QStringLiteral("/dest/残す"));
+
+    // The next start restores them.
+    f.window.reset();
+    AppState fresh;
+    f.state = fresh;
+    frmChimlark32& next = f.start();
+    QCOMPARE(next.frameGeometry().topLeft(), QPoint(90, 45));
+    QCOMPARE(next.dirWave().Path(), dir);
+    QCOMPARE(next.filWave().List(0), QStringLiteral("音.wav"));
+    QCOMPARE(next.txtCopyDirectory().Text(), QStringLiteral("/dest/残す"));
+}
+
+void StartUpTest::unusableSavedPositionCentresTheWindow_data()
+{
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("100");
+    QTest::newRow("left empty") << QStringLiteral("100") << QString();
+    QTest::newRow("infinite") << QStringLiteral("inf") << QStringLiteral("100");
+    QTest::newRow("monitor gone, right") << QStringLiteral("150") << QStringLiteral("1000000");
+    QTest::newRow("monitor gone, above") << QStringLiteral("-90000") << QStringLiteral("150");
+}
+
+void StartUpTest::unusableSavedPositionCentresTheWindow()
+{
+    QFETCH(QString, top);
+    QFETCH(QString, left);
+    MainWindowFixture f;
+    f.saveSetting(QStringLiteral("FormLocationTop"), top);
+    f.saveSetting(QStringLiteral("FormLocationLeft"), left);
+    frmChimlark32& w = f.start();
+    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+}
+
+void StartUpTest::removedSavedDirectoryShowsTheDrivesCurrentDirectory()
+{
+    MainWindowFixture f;
+    const QString driveA = f.dir.createDirectory(QStringLiteral("driveA"));
+    const QString driveB = f.dir.createDirectory(QStringLiteral("driveB"));
+    f.fakes->volumes.roots = {QStringLiteral("/"), driveA, driveB};
+    f.saveSetting(QStringLiteral("InitDirectory"), driveB + QStringLiteral("/gone"));
+    frmChimlark32& w = f.start();
+
+    QCOMPARE(w.drvWave().Drive(), driveB);
+    QCOMPARE(w.dirWave().Path(), driveB); // the drive's current directory: its root, never visited
+    QVERIFY(f.fakes->messages.shown.isEmpty());
+}
+
+void StartUpTest::unavailableSavedDriveLeavesTheListsWhereTheyStood()
+{
+    MainWindowFixture f;
+    const QString card = f.dir.createDirectory(QStringLiteral("card"));
+    f.dir.createDirectory(QStringLiteral("card/rec"));
+    f.fakes->volumes.roots = {QStringLiteral("/"), card};
+    f.fakes->volumes.unavailable = {card};
+    f.saveSetting(QStringLiteral("InitDirectory"), card + QStringLiteral("/rec"));
+    frmChimlark32& w = f.create();
+    const QString before = w.dirWave().Path();
+    w.Load();
+    QCOMPARE(w.dirWave().Path(), before);
+    QCOMPARE(w.drvWave().Drive(), QStringLiteral("/"));
+    QVERIFY(f.fakes->messages.shown.isEmpty());
+    // Nothing was selected: the commands of the start-up stay off, cmdRename keeps its state.
+    QCOMPARE(w.filWave().ListIndex(), -1);
+    QVERIFY(!w.cmdWave().isEnabled());
+    QVERIFY(!w.cmdCopy().isEnabled());
+}
+
+void StartUpTest::directoryWithoutWavesDisablesTheCommands()
+{
+    MainWindowFixture f;
+    f.dir.createFile(QStringLiteral("empty/readme.txt"));
+    f.dir.createWave(QStringLiteral("empty/.hidden.wav"));
+    f.saveSetting(QStringLiteral("InitDirectory"), f.dir.filePath(QStringLiteral("empty")));
+    frmChimlark32& w = f.start();
+
+    QCOMPARE(w.filWave().ListCount(), 0);
+    const Enabling e = enablingOf(w);
+    QVERIFY(!e.wave && !e.spin && !e.copy && !e.del && !e.rename);
+    QVERIFY(w.cmdExit().isEnabled());
+    QVERIFY(w.cmdHelp().isEnabled());
+    QVERIFY(w.cmdBrowse().isEnabled());
+}
+
+void StartUpTest::copyDestinationEqualToTheDirectoryKeepsCopyDisabled()
+{
+    MainWindowFixture f;
+    const QString music = f.dir.createDirectory(QStringLiteral("music"));
+    f.dir.createWave(QStringLiteral("music/a.wav"));
+    f.saveSetting(QStringLiteral("InitDirectory"), music);
+    f.saveSetting(QStringLiteral("CopyDirectory"), music);
+    frmChimlark32& w = f.start();
+    QCOMPARE(w.filWave().ListIndex(), 0);
+    QVERIFY(w.cmdWave().isEnabled());
+    QVERIFY(!w.cmdCopy().isEnabled());
+
+    // Exact comparison: another spelling of the directory counts as different.
+    w.txtCopyDirectory().setText(music + QLatin1Char('/'));
+    w.filWave().setListIndex(0);
+    QVERIFY(w.cmdCopy().isEnabled());
+}
+
+void StartUpTest::pathChangeAndSelectionFollowTheEnablingTable()
+{
+    MainWindowFixture f;
+    const QString full = f.dir.createDirectory(QStringLiteral("full"));
+    f.dir.createWave(QStringLiteral("full/1.wav"));
+    f.dir.createWave(QStringLiteral("full/2.wav"));
+    const QString none = f.dir.createDirectory(QStringLiteral("none"));
+    f.saveSetting(QStringLiteral("InitDirectory"), full);
+    frmChimlark32& w = f.start();
+
+    w.filWave().setListIndex(1);
+    QCOMPARE(w.FileIndex(), qint16(1));
+    Enabling e = enablingOf(w);
+    QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
+
+    // Path change with nothing selected: everything off, cmdRename included.
+    w.dirWave().setPath(none);
+    QCOMPARE(w.filWave().Path(), none);
+    e = enablingOf(w);
+    QVERIFY(!e.wave && !e.spin && !e.copy && !e.del && !e.rename);
+    QCOMPARE(w.FileIndex(), qint16(1)); // untouched when nothing is selected
+
+    w.dirWave().setPath(full);
+    QCOMPARE(w.filWave().ListIndex(), -1);
+    e = enablingOf(w);
+    QVERIFY(!e.wave && !e.rename);
+    // A user's click on an entry is a selection.
+    const QRect second = w.filWave().visualRect(w.filWave().model()->index(1, 0));
+    QTest::mouseClick(w.filWave().viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(w.filWave().ListIndex(), 1);
+    QCOMPARE(w.FileIndex(), qint16(1));
+    e = enablingOf(w);
+    QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
+}
+
+void StartUpTest::driveChangeFailureShowsTheDriveMessage()
+{
+    MainWindowFixture f;
+    const QString card = f.dir.createDirectory(QStringLiteral("card"));
+    const QString music = f.dir.createDirectory(QStringLiteral("music"));
+    f.fakes->volumes.roots = {QStringLiteral("/"), card};
+    f.saveSetting(QStringLiteral("InitDirectory"), music);
+    frmChimlark32& w = f.start();
+    QCOMPARE(w.dirWave().Path(), music);
+
+    // The card goes away after the list was read; the user picks it.
+    f.fakes->volumes.unavailable = {card};
+    w.drvWave().setCurrentIndex(w.drvWave().findData(card));
+
+    QCOMPARE(f.fakes->messages.shown.size(), 1);
+    const ShownMessage& m = f.fakes->messages.shown.first();
+    QVERIFY2(m.prompt.startsWith(QStringLiteral("ドライブの選択でエラーが発生しました\r")), qPrintable(m.prompt));
+    QVERIFY(m.prompt.size() > QStringLiteral("ドライブの選択でエラーが発生しました\r").size());
+    QCOMPARE(m.style, 49);
+    QCOMPARE(m.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
+    QCOMPARE(w.drvWave().Drive(), card);
+    QCOMPARE(w.dirWave().Path(), music);
+}
+
+void StartUpTest::enterAfterStartUpPressesExit()
+{
+    MainWindowFixture f;
+    f.dir.createWave(QStringLiteral("app/a.wav"));
+    frmChimlark32& w = f.start();
+    QCOMPARE(QApplication::focusWidget(), &w.cmdExit());
+    QSignalSpy unloaded(&w, &frmChimlark32::Unloaded);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(f.fakes->sound.played.isEmpty());
+}
+
+void StartUpTest::enterOutsideAButtonPressesPlay_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("file list") << QStringLiteral("filWave");
+    QTest::newRow("copy destination") << QStringLiteral("txtCopyDirectory");
+    QTest::newRow("log") << QStringLiteral("txtMessage");
+    QTest::newRow("drive list") << QStringLiteral("drvWave");
+    QTest::newRow("spin control") << QStringLiteral("spnWave");
+}
+
+void StartUpTest::enterOutsideAButtonPressesPlay()
+{
+    QFETCH(QString, focus);
+    MainWindowFixture f;
+    const QString wave = f.dir.createWave(QStringLiteral("app/a.wav"));
+    frmChimlark32& w = f.start();
+    QWidget* target = focus == QStringLiteral("filWave")            ? static_cast<QWidget*>(&w.filWave())
+                      : focus == QStringLiteral("txtCopyDirectory") ? static_cast<QWidget*>(&w.txtCopyDirectory())
+                      : focus == QStringLiteral("txtMessage")       ? static_cast<QWidget*>(&w.txtMessage())
+                      : focus == QStringLiteral("drvWave")          ? static_cast<QWidget*>(&w.drvWave())
+                                                                    : static_cast<QWidget*>(&w.spnWave());
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(f.fakes->sound.played, QStringList{wave});
+    QVERIFY(w.isVisible());
+    // The focus stays where it was, even though the play button was disabled meanwhile.
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void StartUpTest::escapePressesRenameWhereverTheFocusIs()
+{
+    MainWindowFixture f;
+    f.dir.createWave(QStringLiteral("app/a.wav"));
+    frmChimlark32& w = f.start();
+    QSignalSpy renamed(&w.cmdRename(), &QPushButton::clicked);
+    for (QWidget* target : {static_cast<QWidget*>(&w.cmdExit()), static_cast<QWidget*>(&w.txtCopyDirectory()),
+                            static_cast<QWidget*>(&w.filWave())}) {
+        target->setFocus();
+        // The rename dialog opens modally: close it as soon as it shows.
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        QTest::keyClick(target, Qt::Key_Escape);
+    }
+    QCOMPARE(renamed.count(), 3);
+    QVERIFY(w.isVisible());
+
+    // A disabled cmdRename is not pressed.
+    w.dirWave().setPath(f.dir.createDirectory(QStringLiteral("none")));
+    QVERIFY(!w.cmdRename().isEnabled());
+    QTest::keyClick(&w.txtCopyDirectory(), Qt::Key_Escape);
+    QCOMPARE(renamed.count(), 3);
+}
+
+void StartUpTest::frameAccessKeysMoveTheFocusOn()
+{
+    MainWindowFixture f;
+    frmChimlark32& w = f.start(); // empty directory: cmdDelete, which shares the D key, is disabled
+    QVERIFY(!w.cmdDelete().isEnabled());
+    QTest::keyClick(&w, Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), &w.txtCopyDirectory());
+    QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), &w.dirWave());
+}
+
+void StartUpTest::helpOpensTopic1000()
+{
+    MainWindowFixture f;
+    frmChimlark32& w = f.start();
+    w.cmdHelp().click();
+    QCOMPARE(f.fakes->help.requests.size(), 1);
+    const HelpRequest& r = f.fakes->help.requests.first();
+    QCOMPARE(r.owner, &w);
+    QCOMPARE(r.helpFile, f.application.helpFile);
+    QCOMPARE(r.command, 1);
+    QCOMPARE(r.topic, 1000);
+}
+
+void StartUpTest::windowHasTheDesignTimeLook()
+{
+    MainWindowFixture f;
+    frmChimlark32& w = f.start();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く"));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.cmdExit().text(), QStringLiteral("終了(e&Xit)"));
+    QCOMPARE(w.fraWaveDirectory().title(), QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"));
+    QCOMPARE(w.cmdWave().text(), QStringLiteral("鳴らす(&Wave)"));
+    QCOMPARE(w.cmdHelp().text(), QStringLiteral("ﾍﾙﾌﾟ(&?)"));
+    QCOMPARE(w.cmdCopy().text(), QStringLiteral("コピー(&Copy)"));
+    QCOMPARE(w.fraCopyDirectory().title(), QStringLiteral("コピー先のディレクトリ(C&opyDirectory)"));
+    QCOMPARE(w.cmdDelete().text(), QStringLiteral("削除(&Delete)"));
+    QCOMPARE(w.cmdBrowse().text(), QStringLiteral("参照(&Browse)..."));
+    QCOMPARE(w.cmdRename().text(), QStringLiteral("改名(&Rename)"));
+    QVERIFY(w.lblCopyRight().text().contains(QStringLiteral("Chimlark32")));
+    QVERIFY(w.lblCopyRight().text().contains(QStringLiteral(CHIMLARK_VERSION)));
+    QVERIFY(!w.lblCheckFontSize().isVisible());
+    QCOMPARE(w.cmdExit().font().families().first(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(w.cmdExit().font().pointSizeF(), 9.75);
+
+    // Tab order: cmdExit, dirWave, drvWave, filWave, cmdWave, cmdHelp, cmdCopy, txtCopyDirectory,
+    // cmdDelete, txtMessage, spnWave, cmdBrowse, cmdRename.
+    const QList<QWidget*> order{&w.cmdExit(),  &w.dirWave(),    &w.drvWave(), &w.filWave(),
+                                &w.cmdWave(),  &w.cmdHelp(),    &w.cmdCopy(), &w.txtCopyDirectory(),
+                                &w.cmdDelete(), &w.txtMessage(), &w.spnWave(), &w.cmdBrowse(),
+                                &w.cmdRename()};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        QWidget* next = order.at(i)->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus || !order.contains(next))
+            next = next->nextInFocusChain();
+        QCOMPARE(next, order.at(i + 1));
+    }
+}
+
+void StartUpTest::corruptOrUnreadableSettingsStillStart_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("garbage") << QByteArray("\x00\xff[[[StartUp\nFormLocationTop=\"unterminated\n\x01", 60)
+                             << false;
+    QTest::newRow("wrong types") << QByteArray("[StartUp]\nFormLocationTop=@Variant(\\0\\0\\0\\x7f)\n") << false;
+    QTest::newRow("unreadable") << QByteArray("[StartUp]\nInitDirectory=/\n") << true;
+}
+
+void StartUpTest::corruptOrUnreadableSettingsStillStart()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, unreadable);
+    MainWindowFixture f;
+    f.dir.createWave(QStringLiteral("app/a.wav"));
+    f.dir.createFile(QStringLiteral("config/Chimlark32/Chimlark32.conf"), contents);
+    if (unreadable)
+        QFile::setPermissions(f.settingsFile(), {});
+    frmChimlark32& w = f.start();
+    QVERIFY(w.isVisible());
+    QVERIFY(f.fakes->messages.shown.isEmpty());
+    QVERIFY(!w.dirWave().Path().isEmpty());
+    QVERIFY(w.close());
+}
+
+void StartUpTest::namesInAnyScriptAreListed()
+{
+    MainWindowFixture f;
+    const QStringList names{QStringLiteral("テイク 2.wav"), QStringLiteral("café.WAV"), QStringLiteral("🎵 drum.wav"),
+                            QStringLiteral("take10.wav"), QStringLiteral("take2.wav")};
+    for (const QString& name : names)
+        f.dir.createWave(QStringLiteral("app/") + name);
+    frmChimlark32& w = f.start();
+    QStringList listed;
+    for (int i = 0; i < w.filWave().ListCount(); ++i)
+        listed.append(w.filWave().List(i));
+    QCOMPARE(listed.size(), names.size());
+    QVERIFY(listed.indexOf(QStringLiteral("take2.wav")) < listed.indexOf(QStringLiteral("take10.wav")));
+    for (const QString& name : names)
+        QVERIFY2(listed.contains(name), qPrintable(name));
+}
+
+void StartUpTest::copyDestinationKeepsTheCaretAtTheEnd()
+{
+    MainWindowFixture f;
+    frmChimlark32& w = f.start();
+    w.txtCopyDirectory().setText(QStringLiteral("/home/user/keep"));
+    QCOMPARE(w.txtCopyDirectory().SelStart(), int(QStringLiteral("/home/user/keep").size()));
+    w.txtCopyDirectory().setFocus();
+    w.txtCopyDirectory().setCursorPosition(2);
+    QTest::keyClick(&w.txtCopyDirectory(), Qt::Key_X);
+    QCOMPARE(w.txtCopyDirectory().Text(), QStringLiteral("/hxome/user/keep"));
+    QCOMPARE(w.txtCopyDirectory().SelStart(), int(w.txtCopyDirectory().Text().size()));
+}
+
+CHIMLARK_TEST_MAIN(StartUpTest)
+#include "startuptest.moc"
