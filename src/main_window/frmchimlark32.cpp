@@ -7,11 +7,13 @@
 #include "filecommandcontext.h"
 #include "filecommands.h"
 #include "filelistbox.h"
+#include "fontunits.h"
 #include "fonts.h"
 #include "frame.h"
 #include "frmcopydirectory.h"
 #include "helpservice.h"
 #include "label.h"
+#include "mainwindowlayout.h"
 #include "messageboxservice.h"
 #include "paths.h"
 #include "platformerror.h"
@@ -62,7 +64,7 @@ frmChimlark32::~frmChimlark32() = default;
 
 QString frmChimlark32::creditsText()
 {
-    return QStringLiteral("Chimlark32 バージョン %1  Copyright (C) 2026 Chimlark32 開発者  無保証・自由に利用できます")
+    return QStringLiteral("Chimlark32 バージョン %1  (C) 2026 Chimlark32 開発者  無保証です")
         .arg(QStringLiteral(CHIMLARK_VERSION));
 }
 
@@ -171,6 +173,8 @@ void frmChimlark32::Load()
     m_state.SavedInitDirectory = settings.read(Application, Section, KeyInitDirectory);
     m_state.SavedCopyDirectory = settings.read(Application, Section, KeyCopyDirectory);
 
+    measureUnits();
+
     if (m_filWave->ListIndex() == -1) {
         m_cmdWave->setEnabled(false);
         m_spnWave->setEnabled(false);
@@ -181,9 +185,11 @@ void frmChimlark32::Load()
     m_txtMessage->setText(QString());
     m_operationCount = 0;
 
-    m_txtCopyDirectory->setText(m_state.SavedCopyDirectory);
     // The platform window exists from here, so that the outer size includes the frame.
     winId();
+    layOut();
+
+    m_txtCopyDirectory->setText(m_state.SavedCopyDirectory);
     placeWindow();
 
     // From here on the start-up stops silently at the first failure.
@@ -193,6 +199,26 @@ void frmChimlark32::Load()
     } catch (const PlatformError&) {
     }
     m_cmdExit->setFocus(Qt::OtherFocusReason);
+}
+
+void frmChimlark32::measureUnits()
+{
+    try {
+        MeasureFontUnits(*m_lblCheckFontSize, m_state);
+    } catch (const PlatformError&) {
+        // A glyph beyond the 16-bit range leaves the units at zero: the design-time geometry stays.
+    }
+}
+
+void frmChimlark32::layOut()
+{
+    if (m_state.FontWidth <= 0 || m_state.FontHeight <= 0)
+        return;
+    MainWindowControls controls{*this,          *m_fraWaveDirectory, *m_dirWave,  *m_filWave,   *m_drvWave,
+                                *m_cmdWave,     *m_spnWave,          *m_fraCopyDirectory, *m_txtCopyDirectory,
+                                *m_cmdBrowse,   *m_txtMessage,       *m_cmdCopy,  *m_cmdDelete, *m_cmdRename,
+                                *m_cmdExit,     *m_cmdHelp,          *m_lblCopyRight};
+    LayoutMainWindow(controls, m_state);
 }
 
 void frmChimlark32::placeWindow()

@@ -78,6 +78,8 @@ protected:
 private:
     void createControls();
     void connectEvents();
+    void measureUnits();
+    void layOut();
     void placeWindow();
     void restoreDirectory();
     void Unload();

@@ -1,0 +1,102 @@
+// Renders the three windows to PNG files, as a person would see them, for the README and for
+// checking the layout by eye. Usage: chimlark-render <output directory> <directory with WAVE files>
+#include "appstate.h"
+#include "commandbutton.h"
+#include "filelistbox.h"
+#include "frmchimlark32.h"
+#include "frmcopydirectory.h"
+#include "frmfilerename.h"
+#include "inisettingsstore.h"
+#include "paths.h"
+#include "posixfileservice.h"
+#include "soundservice.h"
+#include "textbox.h"
+#include "volumeservice.h"
+#include "widgetservices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+//! Nothing is played while rendering.
+class SilentSound : public chimlark::SoundService
+{
+public:
+    void play(const QString&) override {}
+};
+
+class NoHelp : public chimlark::HelpService
+{
+public:
+    void show(QWidget*, const QString&, int, int) override {}
+};
+
+bool save(QWidget& widget, const QString& path)
+{
+    widget.show();
+    QApplication::processEvents();
+    const bool ok = widget.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <output directory> <directory with WAVE files>\n", argv[0]);
+        return 2;
+    }
+    QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString waves = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    QDir().mkpath(output);
+
+    // A settings store of its own, so that the user's settings are neither read nor written.
+    QTemporaryDir config;
+    chimlark::IniSettingsStore settings(config.path());
+    settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"), waves);
+    settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
+                  QDir::homePath() + QStringLiteral("/keep"));
+    chimlark::PosixFileService files;
+    SilentSound sound;
+    NoHelp help;
+    chimlark::WidgetMessageBoxService messages;
+    chimlark::WidgetBeepService beep;
+    chimlark::WidgetPointerService pointer;
+    chimlark::SystemVolumeService volumes;
+    chimlark::AppState state;
+    chimlark::Services services{settings, files, sound, help, messages, beep, pointer, volumes};
+
+    chimlark::frmChimlark32 window(state, services);
+    window.Load();
+    window.txtMessage().setText(QStringLiteral("1 / take1.wav を %1 にコピーしました\r\n2 / take2.wav を削除しました\r\n"
+                                               "2 / take10.wav に改名しました")
+                                    .arg(window.txtCopyDirectory().Text()));
+    bool ok = save(window, output + QStringLiteral("/main-window.png"));
+
+    state.RenameDirectory = chimlark::withTrailingSeparator(waves);
+    state.RenameFileName = window.filWave().List(0);
+    {
+        chimlark::frmFileRename rename(state, services, &window);
+        ok = save(rename, output + QStringLiteral("/rename-dialog.png")) && ok;
+    }
+    {
+        chimlark::frmCopyDirectory copy(window.txtCopyDirectory(), state, services, &window);
+        ok = save(copy, output + QStringLiteral("/copy-directory-dialog.png")) && ok;
+    }
+    return ok ? 0 : 1;
+}
