@@ -1,0 +1,71 @@
+#include "dialoglayouts.h"
+
+#include "appstate.h"
+#include "layoutrules.h"
+#include "twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace chimlark {
+
+QSizeF screenSizeTwips()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QSize pixels = screen->geometry().size();
+    return {twips::fromPixels(pixels.width()), twips::fromPixels(pixels.height())};
+}
+
+void LayoutFileRenameDialog(FileRenameDialogControls& c, const AppState& state, QSizeF screenTwips)
+{
+    using namespace layout;
+    const double W = state.FontWidth;
+    const double H = state.FontHeight;
+    const double screenWidth = screenTwips.width();
+    const double screenHeight = screenTwips.height();
+
+    const Rule rules[] = {
+        {c.lblOldFileName, 1.2 * H, W, 24 * W, 1.5 * H},
+        {c.fraOldFileName, H, W, Width(c.lblOldFileName) + 2 * W, 3.5 * W},
+        {c.txtNewFileName, 1.2 * H, W, 20 * W, 1.5 * H},
+        {c.fraNewFileName, Top(c.fraOldFileName) + Height(c.fraOldFileName) + H, Left(c.fraOldFileName),
+         Width(c.fraOldFileName), 3.5 * W},
+        // The buttons start at the middle of the frames.
+        {c.cmdCancel, Top(c.fraNewFileName) + Height(c.fraNewFileName) + 0.5 * H,
+         Left(c.fraOldFileName) + Width(c.fraOldFileName) / 2, 6 * W, 2 * H},
+        {c.cmdRename, Top(c.cmdCancel), Left(c.cmdCancel) + Width(c.cmdCancel) + 0.5 * W, Width(c.cmdCancel),
+         Height(c.cmdCancel)},
+        {c.window, (screenHeight - Height(c.window)) / 2, (screenWidth - Width(c.window)) / 2,
+         Left(c.fraOldFileName) + Width(c.fraOldFileName) + W, Top(c.cmdCancel) + Height(c.cmdCancel) + 2 * H,
+         heightWidthTopLeft},
+    };
+    applyRules(rules);
+}
+
+void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& c, const AppState& state, QSizeF screenTwips)
+{
+    using namespace layout;
+    const double W = state.FontWidth;
+    const double H = state.FontHeight;
+    const double screenWidth = screenTwips.width();
+    const double screenHeight = screenTwips.height();
+
+    // The buttons stand in a column to the right of the lists.
+    const Rule rules[] = {
+        {c.drvCopy, 0.5 * H, 0.5 * W, 18 * W, notSet},
+        {c.dirCopy, Top(c.drvCopy) + Height(c.drvCopy) + 0.2 * H, Left(c.drvCopy), Width(c.drvCopy), 10 * H},
+        {c.txtCopyDirectory, Top(c.dirCopy) + Height(c.dirCopy) + 0.2 * H, Left(c.drvCopy), Width(c.drvCopy),
+         H},
+        {c.cmdCancel, Top(c.drvCopy), Left(c.drvCopy) + Width(c.drvCopy) + W, 8 * W, 2 * H},
+        {c.cmdOK, Top(c.cmdCancel) + Height(c.cmdCancel) + H, Left(c.cmdCancel), Width(c.cmdCancel),
+         Height(c.cmdCancel)},
+        {c.window, (screenHeight - Height(c.window)) / 2, (screenWidth - Width(c.window)) / 2,
+         Left(c.cmdCancel) + Width(c.cmdCancel) + W,
+         Top(c.txtCopyDirectory) + Height(c.txtCopyDirectory) + 1.5 * H, heightWidthTopLeft},
+    };
+    applyRules(rules);
+}
+
+} // namespace chimlark

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSizeF>
+
+class QWidget;
+
+namespace chimlark {
+
+struct AppState;
+
+//! The primary screen's size in twips (empty when there is no screen).
+QSizeF screenSizeTwips();
+
+//! The controls of the rename dialog that its layout places.
+struct FileRenameDialogControls
+{
+    QWidget& window;
+    QWidget& fraOldFileName;
+    QWidget& lblOldFileName;
+    QWidget& fraNewFileName;
+    QWidget& txtNewFileName;
+    QWidget& cmdCancel;
+    QWidget& cmdRename;
+};
+
+//! Arranges the rename dialog in font units, sizes it and centres it on a screen of the given size
+//! in twips.
+void LayoutFileRenameDialog(FileRenameDialogControls& controls, const AppState& state, QSizeF screenTwips);
+
+//! The controls of the copy-directory dialog that its layout places.
+struct CopyDirectoryDialogControls
+{
+    QWidget& window;
+    QWidget& drvCopy;
+    QWidget& dirCopy;
+    QWidget& txtCopyDirectory;
+    QWidget& cmdCancel;
+    QWidget& cmdOK;
+};
+
+//! Arranges the copy-directory dialog in font units, sizes it and centres it on a screen of the
+//! given size in twips. The drive list keeps its height.
+void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& controls, const AppState& state,
+                               QSizeF screenTwips);
+
+} // namespace chimlark

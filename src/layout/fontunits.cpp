@@ -1,0 +1,51 @@
+#include "fontunits.h"
+
+#include "appstate.h"
+#include "fonts.h"
+#include "label.h"
+#include "platformerror.h"
+#include "qint16math.h"
+#include "twips.h"
+
+#include <climits>
+#include <cmath>
+
+namespace chimlark {
+
+qint16 roundTwipsToUnit(double value)
+{
+    // Written out rather than left to the floating-point rounding mode of the moment.
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    double rounded = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
+        rounded = below + 1.0;
+    if (!(rounded >= double(INT_MIN) && rounded <= double(INT_MAX)))
+        throw PlatformError(toolkit_errors::overflow());
+    return checkedInt16(static_cast<int>(rounded));
+}
+
+QSizeF labelSizeTwips(const Label& label)
+{
+    return {twips::Width(label), twips::Height(label)};
+}
+
+void MeasureFontUnits(Label& lblCheckFontSize, AppState& state)
+{
+    MeasureFontUnits(lblCheckFontSize, state, labelSizeTwips);
+}
+
+void MeasureFontUnits(Label& lblCheckFontSize, AppState& state, const LabelMeasure& measure)
+{
+    lblCheckFontSize.hide();
+    lblCheckFontSize.setLabelFont(gothicFont(12));
+    lblCheckFontSize.setCaption(QStringLiteral("愛"));
+    const QSizeF glyph = measure(lblCheckFontSize);
+    const qint16 width = roundTwipsToUnit(glyph.width());
+    const qint16 height = roundTwipsToUnit(glyph.height());
+    state.FontWidth = width;
+    state.FontHeight = height;
+    lblCheckFontSize.hide();
+}
+
+} // namespace chimlark

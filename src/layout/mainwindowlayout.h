@@ -1,0 +1,38 @@
+#pragma once
+
+class QWidget;
+
+namespace chimlark {
+
+struct AppState;
+class Label;
+
+//! The controls of the main window that its layout places. The children of a frame are children
+//! of that frame's widget.
+struct MainWindowControls
+{
+    QWidget& window;
+    QWidget& fraWaveDirectory;
+    QWidget& dirWave;
+    QWidget& filWave;
+    QWidget& drvWave;
+    QWidget& cmdWave;
+    QWidget& spnWave;
+    QWidget& fraCopyDirectory;
+    QWidget& txtCopyDirectory;
+    QWidget& cmdBrowse;
+    QWidget& txtMessage;
+    QWidget& cmdCopy;
+    QWidget& cmdDelete;
+    QWidget& cmdRename;
+    QWidget& cmdExit;
+    QWidget& cmdHelp;
+    Label& lblCopyRight;
+};
+
+//! Arranges the main window in multiples of the font units FontWidth and FontHeight and sets its
+//! outer size. The window's position is left alone; the drive list keeps its height and the credits
+//! label its own size.
+void LayoutMainWindow(MainWindowControls& controls, const AppState& state);
+
+} // namespace chimlark

@@ -1,0 +1,365 @@
+#include "appstate.h"
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "textbox.h"
+#include "dialoglayouts.h"
+#include "drivelistbox.h"
+#include "frame.h"
+#include "layoutfixtures.h"
+#include "testmain.h"
+#include "twips.h"
+
+#include <QScreen>
+#include <QTest>
+
+#include <vector>
+
+using namespace chimlark;
+using chimlark::test::CopyDirectoryDialogFixture;
+using chimlark::test::FileRenameDialogFixture;
+using chimlark::test::reportedGeometry;
+
+namespace {
+
+struct Placement
+{
+    const char* control;
+    QRect pixels;
+};
+
+struct DialogCase
+{
+    const char* name;
+    double dpi;
+    qint16 fontWidth;
+    qint16 fontHeight;
+    QSize screenPixels;
+    std::vector<Placement> expected;
+};
+
+// Pixel rectangles worked out from the rules by hand, each rule reading back the pixel-rounded
+// values the earlier ones left; the drive list is 24 px high. The window is its outer geometry,
+// centred on the screen with its new size.
+const std::vector<DialogCase>& renameCases()
+{
+    static const std::vector<DialogCase> cases{
+        {"96 dpi, 240 x 255",
+         96,
+         240,
+         255,
+         {1920, 1080},
+         {
+             {"lblOldFileName", QRect(16, 20, 384, 26)},
+             {"fraOldFileName", QRect(16, 17, 416, 56)},
+             {"txtNewFileName", QRect(16, 20, 320, 26)},
+             {"fraNewFileName", QRect(16, 90, 416, 56)},
+             {"cmdCancel", QRect(224, 155, 96, 34)},
+             {"cmdRename", QRect(328, 155, 96, 34)},
+             {"window", QRect(736, 429, 448, 223)},
+         }},
+        {"120 dpi, 240 x 255",
+         120,
+         240,
+         255,
+         {1920, 1080},
+         {
+             {"lblOldFileName", QRect(20, 26, 480, 32)},
+             {"fraOldFileName", QRect(20, 21, 520, 70)},
+             {"txtNewFileName", QRect(20, 26, 400, 32)},
+             {"fraNewFileName", QRect(20, 112, 520, 70)},
+             {"cmdCancel", QRect(280, 193, 120, 43)},
+             {"cmdRename", QRect(410, 193, 120, 43)},
+             {"window", QRect(680, 401, 560, 279)},
+         }},
+        {"96 dpi, 480 x 510",
+         96,
+         480,
+         510,
+         {1367, 769},
+         {
+             {"lblOldFileName", QRect(32, 41, 768, 51)},
+             {"fraOldFileName", QRect(32, 34, 832, 112)},
+             {"txtNewFileName", QRect(32, 41, 640, 51)},
+             {"fraNewFileName", QRect(32, 180, 832, 112)},
+             {"cmdCancel", QRect(448, 309, 192, 68)},
+             {"cmdRename", QRect(656, 309, 192, 68)},
+             {"window", QRect(236, 162, 896, 445)},
+         }},
+        {"144 dpi, 241 x 257",
+         144,
+         241,
+         257,
+         {2561, 1441},
+         {
+             {"lblOldFileName", QRect(24, 31, 578, 39)},
+             {"fraOldFileName", QRect(24, 26, 626, 84)},
+             {"txtNewFileName", QRect(24, 31, 482, 39)},
+             {"fraNewFileName", QRect(24, 136, 626, 84)},
+             {"cmdCancel", QRect(337, 233, 145, 51)},
+             {"cmdRename", QRect(494, 233, 145, 51)},
+             {"window", QRect(944, 553, 674, 335)},
+         }},
+    };
+    return cases;
+}
+
+const std::vector<DialogCase>& copyDirectoryCases()
+{
+    static const std::vector<DialogCase> cases{
+        {"96 dpi, 240 x 255",
+         96,
+         240,
+         255,
+         {1920, 1080},
+         {
+             {"drvCopy", QRect(8, 9, 288, 24)},
+             {"dirCopy", QRect(8, 36, 288, 170)},
+             {"txtCopyDirectory", QRect(8, 209, 288, 17)},
+             {"cmdCancel", QRect(312, 9, 128, 34)},
+             {"cmdOK", QRect(312, 60, 128, 34)},
+             {"window", QRect(732, 414, 456, 252)},
+         }},
+        {"120 dpi, 240 x 255",
+         120,
+         240,
+         255,
+         {1920, 1080},
+         {
+             {"drvCopy", QRect(10, 11, 360, 24)},
+             {"dirCopy", QRect(10, 39, 360, 213)},
+             {"txtCopyDirectory", QRect(10, 256, 360, 21)},
+             {"cmdCancel", QRect(390, 11, 160, 43)},
+             {"cmdOK", QRect(390, 75, 160, 43)},
+             {"window", QRect(675, 386, 570, 309)},
+         }},
+        {"96 dpi, 480 x 510",
+         96,
+         480,
+         510,
+         {1367, 769},
+         {
+             {"drvCopy", QRect(16, 17, 576, 24)},
+             {"dirCopy", QRect(16, 48, 576, 340)},
+             {"txtCopyDirectory", QRect(16, 395, 576, 34)},
+             {"cmdCancel", QRect(624, 17, 256, 68)},
+             {"cmdOK", QRect(624, 119, 256, 68)},
+             {"window", QRect(228, 145, 912, 480)},
+         }},
+        {"144 dpi, 241 x 257",
+         144,
+         241,
+         257,
+         {2561, 1441},
+         {
+             {"drvCopy", QRect(12, 13, 434, 24)},
+             {"dirCopy", QRect(12, 42, 434, 257)},
+             {"txtCopyDirectory", QRect(12, 304, 434, 26)},
+             {"cmdCancel", QRect(470, 13, 193, 51)},
+             {"cmdOK", QRect(470, 90, 193, 51)},
+             {"window", QRect(937, 536, 687, 369)},
+         }},
+    };
+    return cases;
+}
+
+AppState units(qint16 width, qint16 height)
+{
+    AppState state;
+    state.FontWidth = width;
+    state.FontHeight = height;
+    return state;
+}
+
+QSizeF toTwips(QSize pixels)
+{
+    return {twips::fromPixels(pixels.width()), twips::fromPixels(pixels.height())};
+}
+
+void addGeometryRows(const std::vector<DialogCase>& cases)
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<qint16>("fontWidth");
+    QTest::addColumn<qint16>("fontHeight");
+    QTest::addColumn<QSize>("screenPixels");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("expected");
+    for (const DialogCase& dialogCase : cases) {
+        for (const Placement& placement : dialogCase.expected) {
+            QTest::addRow("%s: %s", dialogCase.name, placement.control)
+                << dialogCase.dpi << dialogCase.fontWidth << dialogCase.fontHeight << dialogCase.screenPixels
+                << QString::fromLatin1(placement.control) << placement.pixels;
+        }
+    }
+}
+
+void addScreenRows()
+{
+    QTest::addColumn<QSize>("screenPixels");
+    QTest::addColumn<QPoint>("startPosition");
+    QTest::newRow("full HD, window far right") << QSize(1920, 1080) << QPoint(1800, 900);
+    QTest::newRow("odd-sized screen, window at origin") << QSize(1367, 769) << QPoint(0, 0);
+    QTest::newRow("screen smaller than the window") << QSize(320, 200) << QPoint(40, 40);
+}
+
+//! The window's outer rectangle has its centre on the screen's, to the rounding of a pixel.
+void verifyCentred(const QWidget& window, QSize screenPixels)
+{
+    const QRect outer = window.frameGeometry();
+    QVERIFY2(qAbs(2 * outer.left() + outer.width() - screenPixels.width()) <= 1,
+             qPrintable(QString::number(outer.left())));
+    QVERIFY2(qAbs(2 * outer.top() + outer.height() - screenPixels.height()) <= 1,
+             qPrintable(QString::number(outer.top())));
+}
+
+} // namespace
+
+class DialogLayoutsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { twips::setDpiOverride(0); }
+
+    void renameGeometry_data() { addGeometryRows(renameCases()); }
+
+    void renameGeometry()
+    {
+        QFETCH(double, dpi);
+        QFETCH(qint16, fontWidth);
+        QFETCH(qint16, fontHeight);
+        QFETCH(QSize, screenPixels);
+        QFETCH(QString, control);
+        QFETCH(QRect, expected);
+
+        twips::setDpiOverride(dpi);
+        FileRenameDialogFixture fixture;
+        FileRenameDialogControls controls = fixture.controls();
+        LayoutFileRenameDialog(controls, units(fontWidth, fontHeight), toTwips(screenPixels));
+
+        QCOMPARE(reportedGeometry(fixture.control(control)), expected);
+    }
+
+    void copyDirectoryGeometry_data() { addGeometryRows(copyDirectoryCases()); }
+
+    void copyDirectoryGeometry()
+    {
+        QFETCH(double, dpi);
+        QFETCH(qint16, fontWidth);
+        QFETCH(qint16, fontHeight);
+        QFETCH(QSize, screenPixels);
+        QFETCH(QString, control);
+        QFETCH(QRect, expected);
+
+        twips::setDpiOverride(dpi);
+        CopyDirectoryDialogFixture fixture;
+        CopyDirectoryDialogControls controls = fixture.controls();
+        LayoutCopyDirectoryDialog(controls, units(fontWidth, fontHeight), toTwips(screenPixels));
+
+        QCOMPARE(reportedGeometry(fixture.control(control)), expected);
+    }
+
+    // 20 px per unit, so that every figure is exact in twips.
+    void renameSizesInUnits()
+    {
+        twips::setDpiOverride(96);
+        const double W = 300;
+        const double H = 150;
+        FileRenameDialogFixture f;
+        FileRenameDialogControls controls = f.controls();
+        LayoutFileRenameDialog(controls, units(qint16(W), qint16(H)), toTwips({1920, 1080}));
+
+        QCOMPARE(twips::Width(*f.fraOldFileName), 26 * W);
+        QCOMPARE(twips::Width(*f.fraNewFileName), 26 * W);
+        QCOMPARE(twips::Height(*f.fraOldFileName), 3.5 * W);
+        QCOMPARE(twips::Left(*f.cmdCancel), 14 * W);
+        QCOMPARE(twips::Left(*f.cmdRename), 20.5 * W);
+        QCOMPARE(twips::Width(f.window()), 28 * W);
+        QCOMPARE(twips::Height(f.window()), twips::Top(*f.cmdCancel) + 2 * H + 2 * H);
+    }
+
+    void copyDirectorySizesInUnits()
+    {
+        twips::setDpiOverride(96);
+        const double W = 300;
+        const double H = 150;
+        CopyDirectoryDialogFixture f;
+        CopyDirectoryDialogControls controls = f.controls();
+        LayoutCopyDirectoryDialog(controls, units(qint16(W), qint16(H)), toTwips({1920, 1080}));
+
+        QCOMPARE(twips::Width(*f.drvCopy), 18 * W);
+        QCOMPARE(twips::Width(*f.dirCopy), 18 * W);
+        QCOMPARE(twips::Width(*f.txtCopyDirectory), 18 * W);
+        QCOMPARE(twips::Left(*f.cmdCancel), 19.5 * W);
+        QCOMPARE(twips::Left(*f.cmdOK), 19.5 * W);
+        QCOMPARE(twips::Width(f.window()), 28.5 * W);
+        QCOMPARE(twips::Height(f.window()), twips::Top(*f.txtCopyDirectory) + H + 1.5 * H);
+    }
+
+    void renameCentred_data() { addScreenRows(); }
+
+    void renameCentred()
+    {
+        QFETCH(QSize, screenPixels);
+        QFETCH(QPoint, startPosition);
+        twips::setDpiOverride(96);
+        FileRenameDialogFixture fixture;
+        fixture.show();
+        fixture.window().move(startPosition);
+        FileRenameDialogControls controls = fixture.controls();
+        LayoutFileRenameDialog(controls, units(240, 255), toTwips(screenPixels));
+
+        QCOMPARE(fixture.window().frameGeometry().size(), QSize(448, 223));
+        verifyCentred(fixture.window(), screenPixels);
+    }
+
+    void copyDirectoryCentred_data() { addScreenRows(); }
+
+    void copyDirectoryCentred()
+    {
+        QFETCH(QSize, screenPixels);
+        QFETCH(QPoint, startPosition);
+        twips::setDpiOverride(96);
+        CopyDirectoryDialogFixture fixture;
+        fixture.show();
+        fixture.window().move(startPosition);
+        CopyDirectoryDialogControls controls = fixture.controls();
+        LayoutCopyDirectoryDialog(controls, units(240, 255), toTwips(screenPixels));
+
+        QCOMPARE(fixture.window().frameGeometry().size(), QSize(456, 252));
+        verifyCentred(fixture.window(), screenPixels);
+    }
+
+    // With the height it chooses for itself, the drive list keeps it and the directory list
+    // follows below it.
+    void copyDirectoryDriveListKeepsItsHeight()
+    {
+        twips::setDpiOverride(96);
+        CopyDirectoryDialogFixture fixture;
+        fixture.drvCopy->setFixedHeight(fixture.drvCopy->sizeHint().height());
+        const int driveHeight = fixture.drvCopy->height();
+        CopyDirectoryDialogControls controls = fixture.controls();
+        LayoutCopyDirectoryDialog(controls, units(480, 510), toTwips({1920, 1080}));
+
+        QCOMPARE(fixture.drvCopy->height(), driveHeight);
+        QCOMPARE(fixture.dirCopy->y(),
+                 twips::toPixels(twips::Top(*fixture.drvCopy) + twips::Height(*fixture.drvCopy) + 102));
+    }
+
+    void screenSize_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("96 dpi") << 96.0;
+        QTest::newRow("120 dpi") << 120.0;
+    }
+
+    void screenSize()
+    {
+        QFETCH(double, dpi);
+        twips::setDpiOverride(dpi);
+        const QSize pixels = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(screenSizeTwips(), QSizeF(pixels.width() * 1440 / dpi, pixels.height() * 1440 / dpi));
+    }
+};
+
+CHIMLARK_TEST_MAIN(DialogLayoutsTest)
+#include "dialoglayoutstest.moc"
