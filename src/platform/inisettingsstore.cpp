@@ -1,10 +1,21 @@
 #include "inisettingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QtDebug>
 
 namespace chimlark {
+
+namespace {
+
+QString settingsKey(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+} // namespace
 
 QString IniSettingsStore::defaultConfigDirectory()
 {
@@ -15,24 +26,46 @@ IniSettingsStore::IniSettingsStore(QString configDirectory) : m_configDirectory(
 
 QString IniSettingsStore::fileName(const QString& application) const
 {
-    return QDir(m_configDirectory).filePath(application + QLatin1Char('/') + application + QStringLiteral(".conf"));
+    return QDir(m_configDirectory)
+        .filePath(application + QLatin1Char('/') + application + QStringLiteral(".conf"));
 }
 
 QString IniSettingsStore::read(const QString& application, const QString& section, const QString& key)
 {
-    QSettings settings(fileName(application), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return {};
-    return settings.value(section + QLatin1Char('/') + key).toString();
+    // Whatever Qt could parse counts, whatever the status: a file with malformed lines (FormatError)
+    // costs those lines only, and one that cannot be read has no keys.
+    const QSettings settings(fileName(application), QSettings::IniFormat);
+    return settings.value(settingsKey(section, key)).toString();
 }
 
 void IniSettingsStore::save(const QString& application, const QString& section, const QString& key,
                             const QString& text)
 {
-    QDir().mkpath(QDir(m_configDirectory).filePath(application));
-    QSettings settings(fileName(application), QSettings::IniFormat);
-    settings.setValue(section + QLatin1Char('/') + key, text);
-    settings.sync(); // written to a temporary file and renamed: a failure keeps the old file
+    const QString file = fileName(application);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSettings settings(file, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError) {
+        // An existing file that cannot be read would be replaced by one holding this key alone
+        // (or an earlier save of this run could not be written either).
+        qWarning("settings not saved: %s cannot be read", qPrintable(file));
+        return;
+    }
+    // Written to a temporary file and renamed over the old one, never in place: a failed
+    // write keeps the previous file.
+    settings.setAtomicSyncRequired(true);
+    const QString name = settingsKey(section, key);
+    const QVariant previous = settings.value(name);
+    settings.setValue(name, text);
+    settings.sync();
+    if (settings.status() == QSettings::NoError || settings.status() == QSettings::FormatError)
+        return;
+    qWarning("settings not saved: %s cannot be written", qPrintable(file));
+    // Qt keeps the unwritten value in its per-process cache of the file, where later reads would
+    // find it: put back what the file holds.
+    if (previous.isValid())
+        settings.setValue(name, previous);
+    else
+        settings.remove(name);
 }
 
 } // namespace chimlark

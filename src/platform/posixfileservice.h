@@ -4,7 +4,16 @@
 
 namespace chimlark {
 
-//! The file service on a POSIX file system.
+//! The file service on a POSIX file system. Errors carry strerror() text in the user's locale.
+//!
+//! - copy: the source must be a regular file (a FIFO or device is refused without being opened).
+//!   The data goes to a hidden temporary file (".Chimlark32-XXXXXX") in the destination's directory,
+//!   which is synced and renamed over the destination; it takes the source's permission bits and
+//!   times. A destination that is a directory, the source itself under another name (detected by
+//!   device and inode) or a read-only file (no owner write permission) is refused untouched.
+//! - remove: moves the file to the freedesktop.org trash (QFile::moveToTrash), creating the home
+//!   trash first when it does not exist. Refuses directories.
+//! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink().
 class PosixFileService : public FileService
 {
 public:
@@ -12,6 +21,7 @@ public:
     void remove(const QString& path) override;
     void rename(const QString& oldPath, const QString& newPath) override;
     int attributes(const QString& path) override;
+    //! ReadOnly takes every write permission away; Normal gives the owner's back. Other bits are ignored.
     void setAttributes(const QString& path, int attributes) override;
     bool exists(const QString& path) override;
 };
