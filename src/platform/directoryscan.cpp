@@ -5,7 +5,6 @@
 #include "platformerror.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <dirent.h>
@@ -21,24 +20,20 @@ NamePattern::NamePattern(const QString& pattern) : m_text(pattern)
         if (!rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?'))) {
             m_suffix = rest;
             m_simple = true;
+            return;
         }
     }
+    const QString expression =
+        QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion);
+    m_expression = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(expression),
+                                      QRegularExpression::CaseInsensitiveOption);
 }
 
 bool NamePattern::matches(const QString& name) const
 {
     if (m_simple)
         return name.endsWith(m_suffix, Qt::CaseInsensitive);
-    static thread_local QString cachedPattern;
-    static thread_local QRegularExpression cachedExpression;
-    if (cachedPattern != m_text || !cachedExpression.isValid()) {
-        cachedPattern = m_text;
-        cachedExpression = QRegularExpression(
-            QRegularExpression::wildcardToRegularExpression(m_text, QRegularExpression::UnanchoredWildcardConversion),
-            QRegularExpression::CaseInsensitiveOption);
-        cachedExpression.setPattern(QStringLiteral("\\A(?:%1)\\z").arg(cachedExpression.pattern()));
-    }
-    return cachedExpression.match(name).hasMatch();
+    return m_expression.match(name).hasMatch();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ private:
     QString m_text;
     QString m_suffix; // set when the pattern is "*" followed by wildcard-free text
     bool m_simple = false;
+    QRegularExpression m_expression; // the other patterns
+
 };
 
 //! The names of the regular files (symbolic links to them included) in the directory that match

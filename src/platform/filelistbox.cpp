@@ -98,6 +98,25 @@ void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& 
     emit Click();
 }
 
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // The user cannot take the selection away (Ctrl+click, Ctrl+Space): ListIndex stays shown.
+    QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (index.isValid() && flags.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        flags = QItemSelectionModel::ClearAndSelect;
+    return flags;
+}
+
+void FileListBox::focusInEvent(QFocusEvent* event)
+{
+    // Qt makes the first entry current when the view gets the focus; that is no choice of file.
+    m_selecting = true;
+    QListView::focusInEvent(event);
+    if (m_listIndex < 0 && currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
+    m_selecting = false;
+}
+
 void FileListBox::mousePressEvent(QMouseEvent* event)
 {
     m_currentMoved = false;

@@ -48,7 +48,10 @@ int WidgetMessageBoxService::ShowMessage(const QString& prompt, int style, const
                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                     .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     box.exec();
-    switch (box.standardButton(box.clickedButton())) {
+    // A box ended without a button (closed from outside) answers as Escape does.
+    const QMessageBox::StandardButton answer =
+        box.clickedButton() ? box.standardButton(box.clickedButton()) : escape;
+    switch (answer) {
     case QMessageBox::Cancel:
         return Cancel;
     case QMessageBox::Yes:
@@ -56,7 +59,7 @@ int WidgetMessageBoxService::ShowMessage(const QString& prompt, int style, const
     case QMessageBox::No:
         return No;
     default:
-        return buttons.testFlag(QMessageBox::Cancel) && box.clickedButton() == nullptr ? Cancel : Ok;
+        return Ok;
     }
 }
 

@@ -1,0 +1,182 @@
+// Loading a large directory into the file list, against a bare scan of the same directory.
+//
+// The directory holds 100 000 WAVE names and 100 000 other files. The bare scan is readdir with
+// the list's own filter (a case-insensitive .wav suffix, no dot names, regular files) and nothing
+// else; the list's load is FileListBox::setPath up to the point where the view can paint. The goal
+// is a load within 3 times the bare scan: the ratio is printed at the end.
+
+#include "directoryscan.h"
+#include "filelistbox.h"
+#include "naturalorder.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WaveCount = 100000;
+constexpr int OtherCount = 100000;
+
+QString g_directory;
+chimlark::FileListBox* g_list = nullptr;
+
+void createFiles(const QString& directory)
+{
+    const QByteArray base = QFile::encodeName(directory) + '/';
+    const char* const waveSuffixes[] = {".wav", ".WAV", ".Wav"};
+    const char* const otherSuffixes[] = {".txt", ".mp3", ".wave", ""};
+    char name[64];
+    for (int i = 0; i < WaveCount + OtherCount; ++i) {
+        if (i < WaveCount)
+            std::snprintf(name, sizeof name, "take%d%s", i, waveSuffixes[i % 3]);
+        else
+            std::snprintf(name, sizeof name, "note%d%s", i, otherSuffixes[i % 4]);
+        const QByteArray path = base + name;
+        const int fd = open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror(path.constData());
+            std::exit(1);
+        }
+        close(fd);
+    }
+}
+
+bool isWaveName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".wav") == 0;
+}
+
+void BM_BareScan(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(g_directory);
+    for (auto _ : state) {
+        DIR* dir = opendir(path.constData());
+        int count = 0;
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.' || !isWaveName(entry->d_name))
+                continue;
+            bool regular = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st;
+                regular = fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            }
+            count += regular;
+        }
+        closedir(dir);
+        if (count != WaveCount)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void BM_ListFiles(benchmark::State& state)
+{
+    const chimlark::NamePattern pattern(QStringLiteral("*.wav"));
+    for (auto _ : state) {
+        const QStringList names = chimlark::listFiles(g_directory, pattern);
+        if (names.size() != WaveCount)
+            state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(names.constData());
+    }
+}
+
+void BM_SortNatural(benchmark::State& state)
+{
+    const QStringList listed = chimlark::listFiles(g_directory, chimlark::NamePattern(QStringLiteral("*.wav")));
+    QStringList shuffled;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shuffled = listed;
+        std::reverse(shuffled.begin(), shuffled.end()); // as readdir might hand them out
+        state.ResumeTiming();
+        chimlark::sortNatural(shuffled);
+        benchmark::DoNotOptimize(shuffled.constData());
+    }
+}
+
+void BM_FileListBoxSetPath(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_list->setPath(g_directory);
+        // Lets the view lay itself out and paint: the list is then ready to show.
+        QCoreApplication::processEvents();
+        if (g_list->ListCount() != WaveCount)
+            state.SkipWithError("wrong count");
+    }
+}
+
+BENCHMARK(BM_BareScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ListFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SortNatural)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FileListBoxSetPath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+//! The console report, with the real time per iteration kept for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir directory;
+    g_directory = directory.path();
+    std::fprintf(stderr, "creating %d files in %s...\n", WaveCount + OtherCount, qPrintable(g_directory));
+    createFiles(g_directory);
+
+    chimlark::FileListBox list;
+    list.setPattern(QStringLiteral("*.wav"));
+    list.resize(200, 300);
+    list.show();
+    QCoreApplication::processEvents();
+    g_list = &list;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto timeOf = [&](const std::string& name) {
+        for (const auto& [runName, time] : reporter.times) {
+            if (runName == name || runName.rfind(name + '/', 0) == 0)
+                return time;
+        }
+        return 0.0;
+    };
+    const double bare = timeOf("BM_BareScan");
+    const double load = timeOf("BM_FileListBoxSetPath");
+    if (bare > 0 && load > 0)
+        std::printf("FileListBox load / bare scan: %.2f (goal: at most 3)\n", load / bare);
+    return 0;
+}

@@ -1,0 +1,38 @@
+#include "activitylog.h"
+
+#include "textbox.h"
+
+namespace chimlark {
+
+namespace {
+
+QString countPrefix(qint16 count)
+{
+    return QString::number(count) + QStringLiteral(" / ");
+}
+
+} // namespace
+
+void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry)
+{
+    const QString separator = txtMessage.Text().isEmpty() ? QString() : QStringLiteral("\r\n");
+    txtMessage.appendText(separator + entry);
+    txtMessage.setSelStart(int(txtMessage.Text().size()));
+}
+
+QString CopyLogEntry(qint16 count, const QString& name, const QString& destination)
+{
+    return countPrefix(count) + name + QStringLiteral(" を ") + destination + QStringLiteral(" にコピーしました");
+}
+
+QString DeleteLogEntry(qint16 count, const QString& name)
+{
+    return countPrefix(count) + name + QStringLiteral(" を削除しました");
+}
+
+QString RenameLogEntry(qint16 count, const QString& name)
+{
+    return countPrefix(count) + name + QStringLiteral(" に改名しました");
+}
+
+} // namespace chimlark

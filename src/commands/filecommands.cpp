@@ -1,0 +1,180 @@
+#include "filecommands.h"
+
+#include "activitylog.h"
+#include "appstate.h"
+#include "commandbutton.h"
+#include "commanderror.h"
+#include "dirlistbox.h"
+#include "filecommandcontext.h"
+#include "filelistbox.h"
+#include "fileservice.h"
+#include "frmfilerename.h"
+#include "messageboxservice.h"
+#include "paths.h"
+#include "pointerservice.h"
+#include "qint16math.h"
+#include "textbox.h"
+
+#include <algorithm>
+
+namespace chimlark {
+
+namespace {
+
+void reportFailure(FileCommandContext& context, const std::exception& error)
+{
+    context.services.messages.ShowMessage(errorText(error), MessageBoxService::OkOnly);
+    context.services.pointer.SetBusyPointer(PointerService::Default);
+}
+
+void copySelectedFile(FileCommandContext& context)
+{
+    const QString destinationDirectory = context.txtCopyDirectory.Text();
+    if (destinationDirectory.isEmpty()) {
+        context.services.messages.ShowMessage(QStringLiteral("コピー先のディレクトリ名を指定して下さい"),
+                                              MessageBoxService::OkStop);
+        context.txtCopyDirectory.setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int selected = context.filWave.ListIndex();
+    if (selected < 0)
+        return;
+    const QString name = context.filWave.List(selected);
+    const QString source = JoinPath(context.dirWave.Path(), name);
+    const QString destination = JoinPath(destinationDirectory, name);
+    // A copy that could not be counted is not made: the log and the count keep telling the truth.
+    const qint16 count = increment(context.OperationCount);
+
+    if (context.services.files.exists(destination)) {
+        const int answer = context.services.messages.ShowMessage(
+            QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') + QLatin1Char('\r') +
+                QStringLiteral("上書きしますか？"),
+            MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル上書きの確認"));
+        if (answer != MessageBoxService::Yes)
+            return;
+    }
+
+    context.services.pointer.SetBusyPointer(PointerService::Hourglass);
+    context.services.files.copy(source, destination);
+    context.services.pointer.SetBusyPointer(PointerService::Default);
+
+    context.OperationCount = count;
+    AppendLogLine(context.txtMessage, CopyLogEntry(count, name, destinationDirectory));
+
+    // Past the last entry the selection stays on the copied file and FileIndex moves on anyway.
+    context.FileIndex = increment(context.FileIndex);
+    if (context.FileIndex < context.filWave.ListCount())
+        context.filWave.setListIndex(context.FileIndex);
+}
+
+void deleteSelectedFile(FileCommandContext& context)
+{
+    // The deleted entry's index comes from the selection, which FileIndex may have run past.
+    const int deleted = context.filWave.ListIndex();
+    if (deleted < 0)
+        return;
+    FileService& files = context.services.files;
+    PointerService& pointer = context.services.pointer;
+
+    pointer.SetBusyPointer(PointerService::Hourglass);
+    const QString name = context.filWave.List(deleted);
+    const QString path = JoinPath(context.dirWave.Path(), name);
+    const qint16 count = increment(context.OperationCount);
+
+    if (files.attributes(path) & FileService::ReadOnly) {
+        const int answer = context.services.messages.ShowMessage(
+            QStringLiteral("ファイルが書込禁止属性です。") + QLatin1Char('\n') + QLatin1Char('\r') +
+                QStringLiteral("属性を変更して削除しますか？"),
+            MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
+        if (answer != MessageBoxService::Yes) {
+            pointer.SetBusyPointer(PointerService::Default);
+            return;
+        }
+        files.setAttributes(path, FileService::Normal);
+    }
+    files.remove(path);
+    pointer.SetBusyPointer(PointerService::Default);
+
+    context.OperationCount = count;
+    AppendLogLine(context.txtMessage, DeleteLogEntry(count, name));
+
+    context.filWave.Refresh();
+    const int remaining = context.filWave.ListCount();
+    if (remaining != 0) {
+        // The entry that followed the deleted one, or the new last entry.
+        context.FileIndex = checkedInt16(std::min(deleted, remaining - 1));
+        context.filWave.setListIndex(context.FileIndex);
+    } else {
+        context.cmdCopy.setEnabled(false);
+        context.cmdDelete.setEnabled(false);
+        context.cmdWave.setEnabled(false);
+    }
+}
+
+void renameSelectedFile(FileCommandContext& context)
+{
+    const int selected = context.filWave.ListIndex();
+    if (selected < 0)
+        return;
+    AppState& state = context.state;
+    state.RenameDirectory = withTrailingSeparator(context.dirWave.Path());
+    state.RenameFileName = context.filWave.List(selected);
+
+    bool renamed = false;
+    {
+        frmFileRename dialog(state, context.services, &context.window);
+        renamed = dialog.exec() == QDialog::Accepted;
+    }
+
+    // The log line names the entry found again, whose name is the new name exactly as typed; a
+    // name that took the file out of the directory is in no entry and is logged as typed too.
+    // A rename that was done is logged even when the re-read then fails.
+    const auto logRename = [&] {
+        if (renamed)
+            AppendLogLine(context.txtMessage, RenameLogEntry(context.OperationCount, state.RenameFileName));
+    };
+    try {
+        context.filWave.Refresh();
+        int index = 0;
+        while (index < context.filWave.ListCount() && context.filWave.List(index) != state.RenameFileName)
+            ++index;
+        context.FileIndex = checkedInt16(index);
+        if (index < context.filWave.ListCount())
+            context.filWave.setListIndex(index);
+    } catch (const std::exception&) {
+        logRename();
+        throw;
+    }
+    logRename();
+}
+
+} // namespace
+
+void CopyCommand(FileCommandContext& context)
+{
+    try {
+        copySelectedFile(context);
+    } catch (const std::exception& error) {
+        reportFailure(context, error);
+    }
+}
+
+void DeleteCommand(FileCommandContext& context)
+{
+    try {
+        deleteSelectedFile(context);
+    } catch (const std::exception& error) {
+        reportFailure(context, error);
+    }
+}
+
+void RenameCommand(FileCommandContext& context)
+{
+    try {
+        renameSelectedFile(context);
+    } catch (const std::exception& error) {
+        reportFailure(context, error);
+    }
+}
+
+} // namespace chimlark

@@ -1,0 +1,114 @@
+#include "frmfilerename.h"
+
+#include "appstate.h"
+#include "commandbutton.h"
+#include "commanderror.h"
+#include "fileservice.h"
+#include "frame.h"
+#include "label.h"
+#include "messageboxservice.h"
+#include "platformerror.h"
+#include "taborder.h"
+#include "textbox.h"
+#include "twips.h"
+#include "windowkeys.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace chimlark {
+
+frmFileRename::frmFileRename(AppState& state, Services services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_state(state),
+      m_services(services)
+{
+    setWindowTitle(QStringLiteral("ＷＡＶファイルの改名"));
+    setModal(true);
+    createControls();
+    Load();
+}
+
+frmFileRename::~frmFileRename() = default;
+
+bool frmFileRename::hasWaveExtension(const QString& name)
+{
+    return name.right(4).toUpper() == QLatin1String(".WAV");
+}
+
+void frmFileRename::createControls()
+{
+    m_fraOldFileName = new Frame(QStringLiteral("元のファイル名"), this);
+    m_lblOldFileName = new Label(QString(), m_fraOldFileName);
+    m_fraNewFileName = new Frame(QStringLiteral("新しいファイル名"), this);
+    m_txtNewFileName = new TextBox(m_fraNewFileName);
+    m_cmdCancel = new CommandButton(QStringLiteral("取消(&Cancel)"), this);
+    m_cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), this);
+
+    applyTabOrder({m_fraOldFileName, m_lblOldFileName, m_fraNewFileName, m_txtNewFileName, m_cmdCancel, m_cmdRename});
+
+    m_keys = new WindowKeys(this);
+    m_keys->setDefaultButton(m_cmdRename);
+    m_keys->setCancelButton(m_cmdCancel);
+
+    connect(m_txtNewFileName, &TextBox::Change, this, &frmFileRename::txtNewFileName_Change);
+    connect(m_cmdRename, &QPushButton::clicked, this, &frmFileRename::cmdRename_Click);
+    // The close box rejects the dialog too: both are the same as Cancel.
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// Design-time geometry, then centred on the screen.
+void frmFileRename::layoutDialog()
+{
+    twips::setGeometry(*this, 1020, 1470, 7695, 3690);
+    setFixedSize(size());
+    twips::setGeometry(*m_fraOldFileName, 315, 210, 7155, 1170);
+    twips::setGeometry(*m_lblOldFileName, 315, 420, 6630, 540);
+    twips::setGeometry(*m_fraNewFileName, 315, 1680, 7155, 855);
+    twips::setGeometry(*m_txtNewFileName, 210, 315, 6735, 330);
+    twips::setGeometry(*m_cmdCancel, 3675, 2730, 1485, 540);
+    twips::setGeometry(*m_cmdRename, 5460, 2730, 1800, 540);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double screenWidth = screen ? twips::fromPixels(screen->geometry().width()) : 0;
+    const double screenHeight = screen ? twips::fromPixels(screen->geometry().height()) : 0;
+    twips::setTop(*this, (screenHeight - twips::Height(*this)) / 2);
+    twips::setLeft(*this, (screenWidth - twips::Width(*this)) / 2);
+}
+
+void frmFileRename::Load()
+{
+    layoutDialog();
+    m_lblOldFileName->setCaption(m_state.RenameFileName);
+    m_txtNewFileName->setText(m_state.RenameFileName);
+    // Writing the same text raises no Change; the button must start disabled all the same.
+    txtNewFileName_Change();
+    m_txtNewFileName->setFocus(Qt::OtherFocusReason);
+}
+
+void frmFileRename::txtNewFileName_Change()
+{
+    m_cmdRename->setEnabled(m_txtNewFileName->Text() != m_state.RenameFileName);
+}
+
+void frmFileRename::cmdRename_Click()
+{
+    const QString newName = m_txtNewFileName->Text();
+    if (!hasWaveExtension(newName)) {
+        m_services.messages.ShowMessage(QStringLiteral("拡張子が「．ＷＡＶ」になっていません"), MessageBoxService::OkStop);
+        m_txtNewFileName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    try {
+        m_services.files.rename(m_state.RenameDirectory + m_state.RenameFileName, m_state.RenameDirectory + newName);
+    } catch (const std::exception& error) {
+        m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') + QLatin1Char('\r') +
+                                            errorText(error),
+                                        MessageBoxService::OkStop);
+        m_txtNewFileName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_state.RenameFileName = newName;
+    accept();
+}
+
+} // namespace chimlark

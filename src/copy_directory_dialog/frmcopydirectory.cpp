@@ -1,0 +1,126 @@
+#include "frmcopydirectory.h"
+
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "drivelistbox.h"
+#include "fonts.h"
+#include "messageboxservice.h"
+#include "platformerror.h"
+#include "taborder.h"
+#include "textbox.h"
+#include "twips.h"
+#include "windowkeys.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace chimlark {
+
+frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_mainCopyDirectory(mainCopyDirectory), m_state(state), m_services(services)
+{
+    setWindowTitle(QStringLiteral("コピー先ディレクトリの設定"));
+    setModal(true);
+    createControls();
+    Load();
+}
+
+frmCopyDirectory::~frmCopyDirectory() = default;
+
+void frmCopyDirectory::createControls()
+{
+    m_drvCopy = new DriveListBox(m_services.volumes, this);
+    m_dirCopy = new DirListBox(m_services.volumes, this);
+    m_cmdCancel = new CommandButton(QStringLiteral("取消(&Cancel)"), this);
+    m_cmdCancel->setFont(controlFont());
+    m_cmdOK = new CommandButton(QStringLiteral("ＯＫ(&Ok)"), this);
+    m_cmdOK->setFont(controlFont());
+    m_txtCopyDirectory = new TextBox(this);
+    m_txtCopyDirectory->setText(QStringLiteral("Text1"));
+
+    applyTabOrder({m_drvCopy, m_dirCopy, m_cmdCancel, m_cmdOK, m_txtCopyDirectory});
+
+    m_keys = new WindowKeys(this);
+    m_keys->setDefaultButton(m_cmdOK);
+    m_keys->setCancelButton(m_cmdCancel);
+    // Enter on the directory list opens the highlighted directory, as in the main window.
+    m_keys->exemptFromEnter(m_dirCopy);
+
+    connect(m_drvCopy, &DriveListBox::Change, this, &frmCopyDirectory::drvCopy_Change);
+    connect(m_dirCopy, &DirListBox::Change, this, &frmCopyDirectory::dirCopy_Change);
+    connect(m_txtCopyDirectory, &TextBox::Change, this, &frmCopyDirectory::txtCopyDirectory_Change);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmCopyDirectory::cmdOK_Click);
+    // The close box rejects the dialog too: both are the same as Cancel.
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// Design-time geometry, then centred on the screen. The drive list keeps the height the
+// toolkit gives it.
+void frmCopyDirectory::layoutDialog()
+{
+    twips::setGeometry(*this, 1140, 1515, 6210, 3360);
+    setFixedSize(size());
+    twips::setTop(*m_drvCopy, 105);
+    twips::setLeft(*m_drvCopy, 105);
+    twips::setWidth(*m_drvCopy, 4215);
+    twips::setGeometry(*m_dirCopy, 105, 525, 4215, 2340);
+    twips::setGeometry(*m_cmdCancel, 4410, 105, 1695, 540);
+    twips::setGeometry(*m_cmdOK, 4410, 735, 1695, 540);
+    twips::setGeometry(*m_txtCopyDirectory, 105, 2940, 6000, 330);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double screenWidth = screen ? twips::fromPixels(screen->geometry().width()) : 0;
+    const double screenHeight = screen ? twips::fromPixels(screen->geometry().height()) : 0;
+    twips::setTop(*this, (screenHeight - twips::Height(*this)) / 2);
+    twips::setLeft(*this, (screenWidth - twips::Width(*this)) / 2);
+}
+
+void frmCopyDirectory::Load()
+{
+    layoutDialog();
+    m_txtCopyDirectory->setText(m_mainCopyDirectory.Text());
+    try {
+        // On success the directory list's Change writes its own form of the path back.
+        m_dirCopy->setPath(m_txtCopyDirectory->Text());
+    } catch (const PlatformError&) {
+        // Not a usable directory: the list stays where it was and the text as the main window had it.
+    }
+    m_drvCopy->setFocus(Qt::OtherFocusReason);
+}
+
+void frmCopyDirectory::drvCopy_Change()
+{
+    try {
+        m_dirCopy->setPathToDrive(m_drvCopy->Drive());
+    } catch (const PlatformError& error) {
+        m_services.messages.ShowMessage(QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') +
+                                            error.message(),
+                                        MessageBoxService::OkCancelExclamation,
+                                        QStringLiteral("Chimlark：ドライブ選択のエラー"));
+    }
+}
+
+void frmCopyDirectory::dirCopy_Change()
+{
+    m_txtCopyDirectory->setText(m_dirCopy->Path());
+}
+
+void frmCopyDirectory::txtCopyDirectory_Change()
+{
+    m_txtCopyDirectory->setSelStart(int(m_txtCopyDirectory->Text().size()));
+}
+
+void frmCopyDirectory::cmdOK_Click()
+{
+    m_mainCopyDirectory.setText(m_txtCopyDirectory->Text());
+    accept();
+}
+
+void showCopyDirectoryDialog(TextBox& mainCopyDirectory, AppState& state, Services services, QWidget* owner)
+{
+    frmCopyDirectory dialog(mainCopyDirectory, state, services, owner);
+    dialog.exec();
+}
+
+} // namespace chimlark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "soundservice.h"
+
+namespace chimlark {
+
+class BeepService;
+
+//! Plays WAVE files through Qt Multimedia (QAudioSink on PulseAudio or PipeWire), decoded by
+//! libsndfile and streamed from disk in small blocks as float samples.
+//!
+//! play() runs a local event loop until the sink has drained the last sample: the windows keep
+//! repainting while an application-wide filter discards every mouse, key, wheel and touch event,
+//! except Escape, which stops the sound at once. A file that cannot be decoded or that the output
+//! refuses (too many channels, an impossible rate), and a machine with no audio output, make the
+//! call return at once with the warning sound. Needs a QApplication; a call made while another
+//! play is running returns at once and plays nothing.
+class QtSoundService : public SoundService
+{
+public:
+    //! beep: the warning sound for files that cannot be played; not owned, must outlive this.
+    explicit QtSoundService(BeepService& beep);
+
+    void play(const QString& path) override;
+
+private:
+    BeepService& m_beep;
+    bool m_playing = false;
+};
+
+} // namespace chimlark

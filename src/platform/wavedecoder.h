@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct sf_private_tag;
+
+namespace chimlark {
+
+//! Reads a sound file from disk, block by block, as interleaved float frames (libsndfile).
+//! Integer samples are scaled to [-1, 1); float samples pass as they are, so that 24- and 32-bit
+//! files keep their resolution. Reads only what is asked for: memory does not grow with the file.
+class WaveDecoder
+{
+public:
+    WaveDecoder() = default;
+    ~WaveDecoder();
+    WaveDecoder(const WaveDecoder&) = delete;
+    WaveDecoder& operator=(const WaveDecoder&) = delete;
+
+    //! Opens the file and reads its header, closing any file opened before. Returns false, at once,
+    //! for anything that is not a regular file (FIFOs and devices are never waited on), for a file
+    //! libsndfile cannot read, and for one without channels or sample rate.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return m_file != nullptr; }
+
+    //! The header's figures; meaningful while open.
+    int sampleRate() const { return m_sampleRate; }
+    int channels() const { return m_channels; }
+    std::int64_t frames() const { return m_frames; }
+    //! The libsndfile format code (SF_FORMAT_*): container in the upper bits, encoding in the lower.
+    int format() const { return m_format; }
+
+    //! Reads up to maxFrames frames into buffer (maxFrames * channels() floats) and returns how many
+    //! it read: 0 at the end, and from then on. A decoding error also ends the stream; failed() tells.
+    std::int64_t read(float* buffer, std::int64_t maxFrames);
+    bool failed() const { return m_failed; }
+
+private:
+    sf_private_tag* m_file = nullptr;
+    int m_descriptor = -1;
+    int m_sampleRate = 0;
+    int m_channels = 0;
+    std::int64_t m_frames = 0;
+    int m_format = 0;
+    bool m_failed = false;
+};
+
+} // namespace chimlark

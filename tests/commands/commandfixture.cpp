@@ -1,0 +1,185 @@
+#include "commandfixture.h"
+
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "filecommands.h"
+#include "filelistbox.h"
+#include "spinbutton.h"
+#include "textbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace chimlark::test {
+
+CommandFixture::CommandFixture()
+    : fakes(std::make_unique<FakeServiceSet>(dir.filePath(QStringLiteral("config")))), window(std::make_unique<QWidget>())
+{
+    dir.createDirectory(QStringLiteral("wave"));
+    dir.createDirectory(QStringLiteral("dest"));
+    window->resize(640, 400);
+    dirWave = new DirListBox(fakes->volumes, window.get());
+    filWave = new FileListBox(window.get());
+    filWave->setPattern(QStringLiteral("*.wav"));
+    txtCopyDirectory = new TextBox(window.get());
+    txtMessage = new MultiLineTextBox(window.get());
+    cmdWave = new CommandButton(QStringLiteral("鳴らす(&Wave)"), window.get());
+    cmdCopy = new CommandButton(QStringLiteral("コピー(&Copy)"), window.get());
+    cmdDelete = new CommandButton(QStringLiteral("削除(&Delete)"), window.get());
+    cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), window.get());
+    spnWave = new SpinButton(window.get());
+    QObject::connect(dirWave, &DirListBox::Change, window.get(), [this] { filWave->setPath(dirWave->Path()); });
+    QObject::connect(filWave, &FileListBox::Click, window.get(), [this] { UpdateCommandsForSelection(); });
+    QObject::connect(filWave, &FileListBox::PathChange, window.get(), [this] { UpdateCommandsForSelection(); });
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the command window did not become active");
+}
+
+CommandFixture::~CommandFixture() = default;
+
+// What the main window does when the selection changes.
+void CommandFixture::UpdateCommandsForSelection()
+{
+    if (filWave->ListIndex() == -1) {
+        for (CommandButton* button : {cmdWave, cmdCopy, cmdDelete, cmdRename})
+            button->setEnabled(false);
+        spnWave->setEnabled(false);
+        return;
+    }
+    cmdWave->setEnabled(true);
+    spnWave->setEnabled(true);
+    if (txtCopyDirectory->Text() != dirWave->Path())
+        cmdCopy->setEnabled(true);
+    cmdDelete->setEnabled(true);
+    cmdRename->setEnabled(true);
+    FileIndex = qint16(filWave->ListIndex());
+}
+
+FileCommandContext CommandFixture::context()
+{
+    return FileCommandContext{*window,   *filWave,   *dirWave,   *txtCopyDirectory, *txtMessage,
+                              *cmdWave,  *cmdCopy,   *cmdDelete, *cmdRename,        *spnWave,
+                              FileIndex, OperationCount, state,  fakes->services()};
+}
+
+QByteArray contentsFor(const QString& name)
+{
+    return waveBytes(0.01, 200 + qHash(name) % 800, 8000);
+}
+
+void CommandFixture::openWaveDirectory(const QStringList& names)
+{
+    for (const QString& name : names)
+        dir.createFile(QStringLiteral("wave/") + name, contentsFor(name));
+    dirWave->setPath(wavePath());
+    filWave->setPath(dirWave->Path());
+    if (filWave->ListCount() > 0)
+        filWave->setListIndex(0);
+}
+
+void CommandFixture::select(int index)
+{
+    filWave->setListIndex(index);
+}
+
+void CommandFixture::copy()
+{
+    FileCommandContext c = context();
+    CopyCommand(c);
+}
+
+void CommandFixture::remove()
+{
+    FileCommandContext c = context();
+    DeleteCommand(c);
+}
+
+void CommandFixture::rename()
+{
+    FileCommandContext c = context();
+    RenameCommand(c);
+}
+
+void CommandFixture::whenModalOpens(std::function<void(QWidget& dialog)> action)
+{
+    runWhenModal(std::move(action), 50);
+}
+
+void CommandFixture::runWhenModal(std::function<void(QWidget&)> action, int attemptsLeft)
+{
+    QTimer::singleShot(attemptsLeft == 50 ? 0 : 10, window.get(), [this, action, attemptsLeft] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (attemptsLeft > 0)
+                runWhenModal(action, attemptsLeft - 1);
+            return;
+        }
+        ++m_modalsSeen;
+        // Keys go to the active window. A dialog counts as active as soon as its owner is, so
+        // wait for the application's own view.
+        modal->activateWindow();
+        if (!QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }))
+            qWarning("the modal dialog did not become active");
+        action(*modal);
+        if (modal->isVisible()) {
+            qWarning("the modal dialog was left open; closing it");
+            modal->close();
+        }
+    });
+}
+
+QStringList CommandFixture::entries() const
+{
+    QStringList names;
+    for (int i = 0; i < filWave->ListCount(); ++i)
+        names.append(filWave->List(i));
+    return names;
+}
+
+QStringList CommandFixture::logLines() const
+{
+    const QString text = txtMessage->Text();
+    if (text.isEmpty())
+        return {};
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QStringList CommandFixture::namesIn(const QString& relative) const
+{
+    return QDir(dir.filePath(relative)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                   QDir::Name);
+}
+
+QByteArray CommandFixture::waveContents(const QString& name) const
+{
+    return dir.contents(QStringLiteral("wave/") + name);
+}
+
+void runWithoutPrivileges(const std::function<void()>& action)
+{
+    const bool root = geteuid() == 0;
+    if (root && (setegid(65534) != 0 || seteuid(65534) != 0))
+        qFatal("cannot take the identity of nobody");
+    action();
+    if (root && (seteuid(0) != 0 || setegid(0) != 0))
+        qFatal("cannot get root back");
+}
+
+void commitText(QWidget& lineEdit, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(&lineEdit))
+        edit->selectAll();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(&lineEdit, &event);
+}
+
+} // namespace chimlark::test

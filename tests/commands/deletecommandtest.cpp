@@ -1,0 +1,260 @@
+#include "commandbutton.h"
+#include "commandfixture.h"
+#include "filelistbox.h"
+#include "messageboxservice.h"
+#include "platformerror.h"
+#include "pointerservice.h"
+#include "spinbutton.h"
+#include "testmain.h"
+#include "textbox.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+const QString ReadOnlyPrompt = QStringLiteral("ファイルが書込禁止属性です。\n\r属性を変更して削除しますか？");
+const QString ReadOnlyTitle = QStringLiteral("Chimlark:ファイル削除の確認");
+
+QString deleteLine(int count, const QString& name)
+{
+    return QStringLiteral("%1 / %2 を削除しました").arg(count).arg(name);
+}
+
+const QList<PointerService::Shape> BusyThenDefault{PointerService::Hourglass, PointerService::Default};
+
+void setMode(const QString& path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        qFatal("cannot chmod %s", qPrintable(path));
+}
+
+bool isReadOnly(const QString& path)
+{
+    return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+class DeleteCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { f = std::make_unique<CommandFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void normalFileIsDeletedWithoutQuestion_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ASCII") << QStringLiteral("take1.wav");
+        QTest::newRow("Japanese") << QStringLiteral("録音その一.WAV");
+        QTest::newRow("Hebrew and emoji") << QStringLiteral("שיר 🎶.wav");
+    }
+    void normalFileIsDeletedWithoutQuestion()
+    {
+        QFETCH(QString, name);
+        f->openWaveDirectory({name, QStringLiteral("zz.wav")});
+        f->select(int(f->entries().indexOf(name)));
+        f->fakes->pointer.changes.clear();
+        f->remove();
+        QVERIFY(f->fakes->messages.shown.isEmpty());
+        QVERIFY(!f->dir.exists(QStringLiteral("wave/") + name));
+        QCOMPARE(f->logLines(), QStringList{deleteLine(1, name)});
+        QCOMPARE(f->OperationCount, 1);
+        QCOMPARE(f->entries(), QStringList{QStringLiteral("zz.wav")});
+        QCOMPARE(f->fakes->pointer.changes, BusyThenDefault);
+    }
+
+    void selectionAfterDelete_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("selected");
+        const QStringList three{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")};
+        QTest::newRow("first") << three << 0 << 0;
+        QTest::newRow("middle") << three << 1 << 1;
+        QTest::newRow("last") << three << 2 << 1;
+        QTest::newRow("only") << QStringList{QStringLiteral("a.wav")} << 0 << -1;
+    }
+    // The entry that took the deleted one's place is selected, or the new last one; deleting the
+    // only entry leaves nothing to play, copy or delete.
+    void selectionAfterDelete()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, deleted);
+        QFETCH(int, selected);
+        f->openWaveDirectory(names);
+        f->select(deleted);
+        QStringList remaining = names;
+        remaining.removeAt(deleted);
+
+        f->remove();
+        QVERIFY(f->fakes->messages.shown.isEmpty());
+        QCOMPARE(f->entries(), remaining);
+        QCOMPARE(f->filWave->ListIndex(), selected);
+        QCOMPARE(f->logLines(), QStringList{deleteLine(1, names.at(deleted))});
+        if (selected >= 0) {
+            QCOMPARE(f->FileIndex, selected);
+            QVERIFY(f->cmdDelete->isEnabled());
+        } else {
+            QVERIFY(!f->cmdWave->isEnabled());
+            QVERIFY(!f->cmdCopy->isEnabled());
+            QVERIFY(!f->cmdDelete->isEnabled());
+            QVERIFY(f->spnWave->isEnabled());
+            QVERIFY(f->cmdRename->isEnabled());
+        }
+    }
+
+    void readOnlyFileAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(MessageBoxService::Yes);
+        QTest::newRow("no") << int(MessageBoxService::No);
+    }
+    void readOnlyFileAsksFirst()
+    {
+        QFETCH(int, answer);
+        f->openWaveDirectory({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+        // Another program makes the selected file read-only.
+        const QString path = f->dir.filePath(QStringLiteral("wave/a.wav"));
+        setMode(path, 0444);
+        f->fakes->pointer.changes.clear();
+        f->fakes->messages.answers = {answer};
+        f->remove();
+
+        QCOMPARE(f->fakes->messages.shown.size(), 1);
+        const ShownMessage question = f->fakes->messages.shown.first();
+        QCOMPARE(question.prompt, ReadOnlyPrompt);
+        QCOMPARE(question.style, 36);
+        QCOMPARE(question.title, ReadOnlyTitle);
+        QCOMPARE(f->fakes->pointer.changes, BusyThenDefault);
+        if (answer == MessageBoxService::Yes) {
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(f->logLines(), QStringList{deleteLine(1, QStringLiteral("a.wav"))});
+            QCOMPARE(f->OperationCount, 1);
+            QCOMPARE(f->entries(), QStringList{QStringLiteral("b.wav")});
+            QCOMPARE(f->filWave->ListIndex(), 0);
+        } else {
+            QVERIFY(QFileInfo::exists(path));
+            QVERIFY(isReadOnly(path));
+            QVERIFY(f->logLines().isEmpty());
+            QCOMPARE(f->OperationCount, 0);
+            QCOMPARE(f->entries().size(), 2);
+            QCOMPARE(f->filWave->ListIndex(), 0);
+        }
+    }
+
+    // The copy of the last entry leaves FileIndex past the end; the delete that follows still
+    // succeeds cleanly and selects the new last entry.
+    void deleteAfterCopyOfTheLastFile()
+    {
+        f->openWaveDirectory({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+        f->txtCopyDirectory->setText(f->destPath());
+        f->select(2);
+        f->copy();
+        QCOMPARE(f->FileIndex, 3);
+        f->remove();
+        QVERIFY(f->fakes->messages.shown.isEmpty());
+        QVERIFY(!f->dir.exists(QStringLiteral("wave/c.wav")));
+        QVERIFY(f->dir.exists(QStringLiteral("dest/c.wav")));
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+        QCOMPARE(f->filWave->ListIndex(), 1);
+        QCOMPARE(f->FileIndex, 1);
+        QCOMPARE(f->logLines().last(), deleteLine(2, QStringLiteral("c.wav")));
+        QCOMPARE(f->OperationCount, 2);
+    }
+
+    // Other programs removed files meanwhile: the new last entry is still the one selected.
+    void deleteWhenOthersEmptiedTheTail()
+    {
+        f->openWaveDirectory({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav"),
+                              QStringLiteral("d.wav")});
+        f->select(2);
+        QVERIFY(QFile::remove(f->dir.filePath(QStringLiteral("wave/d.wav"))));
+        QVERIFY(QFile::remove(f->dir.filePath(QStringLiteral("wave/b.wav"))));
+        f->remove();
+        QVERIFY(f->fakes->messages.shown.isEmpty());
+        QCOMPARE(f->entries(), QStringList{QStringLiteral("a.wav")});
+        QCOMPARE(f->filWave->ListIndex(), 0);
+        QCOMPARE(f->FileIndex, 0);
+    }
+
+    void vanishedFileFailsWithTheSystemText()
+    {
+        f->openWaveDirectory({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+        QVERIFY(QFile::remove(f->dir.filePath(QStringLiteral("wave/a.wav"))));
+        f->fakes->pointer.changes.clear();
+        f->remove();
+        QCOMPARE(f->fakes->messages.shown.size(), 1);
+        QCOMPARE(f->fakes->messages.shown.first().prompt, systemErrorText(ENOENT));
+        QCOMPARE(f->fakes->messages.shown.first().style, 0);
+        QCOMPARE(f->fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
+        QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
+        QVERIFY(f->logLines().isEmpty());
+        QCOMPARE(f->OperationCount, 0);
+        QCOMPARE(f->filWave->ListIndex(), 0);
+    }
+
+    // Without the right to delete, the file stays, with its attribute, and nothing is counted.
+    void accessDeniedKeepsTheFile()
+    {
+        f->openWaveDirectory({QStringLiteral("a.wav")});
+        const QString path = f->dir.filePath(QStringLiteral("wave/a.wav"));
+        setMode(f->dir.path(), 0755);
+        setMode(path, 0444);
+        f->fakes->pointer.changes.clear();
+        runWithoutPrivileges([this] { f->remove(); });
+
+        QCOMPARE(f->fakes->messages.shown.size(), 2);
+        QCOMPARE(f->fakes->messages.shown.first().prompt, ReadOnlyPrompt);
+        const ShownMessage failure = f->fakes->messages.shown.last();
+        QCOMPARE(failure.prompt, systemErrorText(EPERM));
+        QCOMPARE(failure.style, 0);
+        QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(isReadOnly(path));
+        QVERIFY(f->logLines().isEmpty());
+        QCOMPARE(f->OperationCount, 0);
+    }
+
+    // A delete that could not be counted is not made, so the log keeps matching what was done.
+    void countOverflowFailsBeforeDeleting()
+    {
+        f->openWaveDirectory({QStringLiteral("a.wav")});
+        setMode(f->dir.filePath(QStringLiteral("wave/a.wav")), 0444);
+        f->OperationCount = 32767;
+        f->remove();
+        QCOMPARE(f->fakes->messages.shown.size(), 1);
+        QCOMPARE(f->fakes->messages.shown.first().prompt, toolkit_errors::overflow());
+        QCOMPARE(f->fakes->messages.shown.first().style, 0);
+        QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
+        QVERIFY(f->dir.exists(QStringLiteral("wave/a.wav")));
+        QCOMPARE(f->OperationCount, 32767);
+        QVERIFY(f->logLines().isEmpty());
+    }
+
+    // After the rename moved the file away nothing is selected: there is nothing to delete, and
+    // above all not the directory itself.
+    void nothingSelectedDeletesNothing()
+    {
+        f->openWaveDirectory({QStringLiteral("a.wav")});
+        f->filWave->setListIndex(-1);
+        f->fakes->pointer.changes.clear();
+        f->remove();
+        QVERIFY(f->fakes->messages.shown.isEmpty());
+        QVERIFY(f->fakes->pointer.changes.isEmpty());
+        QVERIFY(f->dir.exists(QStringLiteral("wave/a.wav")));
+        QVERIFY(f->logLines().isEmpty());
+    }
+
+private:
+    std::unique_ptr<CommandFixture> f;
+};
+
+CHIMLARK_TEST_MAIN(DeleteCommandTest)
+#include "deletecommandtest.moc"

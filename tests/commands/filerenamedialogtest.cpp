@@ -1,0 +1,305 @@
+#include "appstate.h"
+#include "commandbutton.h"
+#include "commandfixture.h"
+#include "fakeservices.h"
+#include "fonts.h"
+#include "frame.h"
+#include "frmfilerename.h"
+#include "label.h"
+#include "platformerror.h"
+#include "testdir.h"
+#include "testmain.h"
+#include "textbox.h"
+#include "twips.h"
+
+#include <QDir>
+#include <QScreen>
+
+#include <sys/stat.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+const QString ExtensionPrompt = QStringLiteral("拡張子が「．ＷＡＶ」になっていません");
+
+QRect twipsRect(double left, double top, double width, double height)
+{
+    return {twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height)};
+}
+
+enum class Failure { ExistingName, MissingDirectory, ReadOnlyDirectory };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Failure)
+
+class FileRenameDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<TestDir>();
+        fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
+        dir->createFile(QStringLiteral("wave/take1.wav"), "take one");
+        state = AppState{};
+        state.RenameDirectory = dir->filePath(QStringLiteral("wave")) + QStringLiteral("/");
+        state.RenameFileName = QStringLiteral("take1.wav");
+        owner = std::make_unique<QWidget>();
+        owner->setFont(controlFont());
+        owner->show();
+    }
+    void cleanup()
+    {
+        dialog.reset();
+        owner.reset();
+        fakes.reset();
+        dir.reset();
+    }
+
+    void windowAndControls()
+    {
+        open();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("ＷＡＶファイルの改名"));
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->fraOldFileName().title(), QStringLiteral("元のファイル名"));
+        QCOMPARE(dialog->fraNewFileName().title(), QStringLiteral("新しいファイル名"));
+        QCOMPARE(dialog->cmdCancel().Caption(), QStringLiteral("取消(&Cancel)"));
+        QCOMPARE(dialog->cmdRename().Caption(), QStringLiteral("改名(&Rename)"));
+        // The toolkit's default font, not the owner's.
+        QCOMPARE(dialog->font(), QApplication::font());
+        QCOMPARE(dialog->txtNewFileName().font(), QApplication::font());
+
+        QCOMPARE(dialog->size(), twipsRect(0, 0, 7695, 3690).size());
+        QCOMPARE(dialog->fraOldFileName().geometry(), twipsRect(315, 210, 7155, 1170));
+        QCOMPARE(dialog->lblOldFileName().geometry(), twipsRect(315, 420, 6630, 540));
+        QCOMPARE(dialog->fraNewFileName().geometry(), twipsRect(315, 1680, 7155, 855));
+        QCOMPARE(dialog->txtNewFileName().geometry(), twipsRect(210, 315, 6735, 330));
+        QCOMPARE(dialog->cmdCancel().geometry(), twipsRect(3675, 2730, 1485, 540));
+        QCOMPARE(dialog->cmdRename().geometry(), twipsRect(5460, 2730, 1800, 540));
+        // Centred by the outer size known at load, before the window manager frames the window.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(std::abs(dialog->frameGeometry().x() - (screen.width() - dialog->width()) / 2) <= 1);
+        QVERIFY(std::abs(dialog->frameGeometry().y() - (screen.height() - dialog->height()) / 2) <= 1);
+    }
+
+    void tabOrderRunsTextCancelRename()
+    {
+        open();
+        QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
+        // Enable the rename button so that it can take the focus in turn.
+        commitText(dialog->txtNewFileName(), QStringLiteral("take2.wav"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &dialog->cmdCancel());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &dialog->cmdRename());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
+    }
+
+    void opensWithTheOldNameAndRenameDisabled()
+    {
+        open();
+        QCOMPARE(dialog->lblOldFileName().Caption(), QStringLiteral("take1.wav"));
+        QCOMPARE(dialog->txtNewFileName().Text(), QStringLiteral("take1.wav"));
+        QVERIFY(!dialog->cmdRename().isEnabled());
+        QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
+    }
+
+    void renameEnabling_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("old name") << QStringLiteral("take1.wav") << false;
+        QTest::newRow("letter case only") << QStringLiteral("Take1.wav") << true;
+        QTest::newRow("extension case only") << QStringLiteral("take1.WAV") << true;
+        QTest::newRow("other name") << QStringLiteral("take2.wav") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("trailing space") << QStringLiteral("take1.wav ") << true;
+    }
+    void renameEnabling()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        open();
+        commitText(dialog->txtNewFileName(), QStringLiteral("something else.wav"));
+        QVERIFY(dialog->cmdRename().isEnabled());
+        if (typed.isEmpty())
+            dialog->txtNewFileName().clear();
+        else
+            commitText(dialog->txtNewFileName(), typed);
+        QCOMPARE(dialog->cmdRename().isEnabled(), enabled);
+    }
+
+    void extensionTest_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("song.wave") << QStringLiteral("song.wave") << false;
+        QTest::newRow("song") << QStringLiteral("song") << false;
+        QTest::newRow("Song.Wav") << QStringLiteral("Song.Wav") << true;
+        QTest::newRow("mixed case") << QStringLiteral("x.wAv") << true;
+        QTest::newRow("only the extension") << QStringLiteral(".wav") << true;
+        QTest::newRow("shorter than four") << QStringLiteral("WAV") << false;
+        QTest::newRow("full-width extension") << QStringLiteral("song．ＷＡＶ") << false;
+        QTest::newRow("full-width lower case") << QStringLiteral("song．ｗａｖ") << false;
+        QTest::newRow("one full-width letter") << QStringLiteral("song.ＷAV") << false;
+        QTest::newRow("Cyrillic A") << QStringLiteral("song.W\u0410V") << false;
+        QTest::newRow("trailing space") << QStringLiteral("song.WAV ") << false;
+        QTest::newRow("no dot") << QStringLiteral("songWAV") << false;
+        QTest::newRow("Japanese name") << QStringLiteral("歌.WAV") << true;
+    }
+    // Refused names leave the dialog open with the extension message and the focus back in the
+    // text; accepted ones are renamed and close it.
+    void extensionTest()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        open();
+        commitText(dialog->txtNewFileName(), typed);
+        dialog->cmdRename().setFocus();
+        dialog->cmdRename().click();
+        const QString wave = dir->filePath(QStringLiteral("wave"));
+        if (accepted) {
+            QVERIFY(fakes->messages.shown.isEmpty());
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            QCOMPARE(state.RenameFileName, typed);
+            QCOMPARE(dir->contents(QStringLiteral("wave/") + typed), QByteArray("take one"));
+        } else {
+            QCOMPARE(fakes->messages.shown.size(), 1);
+            QCOMPARE(fakes->messages.shown.first().prompt, ExtensionPrompt);
+            QCOMPARE(fakes->messages.shown.first().style, 16);
+            QCOMPARE(fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
+            QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
+            QCOMPARE(QDir(wave).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("take1.wav")});
+        }
+    }
+
+    void renameFailures_data()
+    {
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("systemText");
+        QTest::newRow("name exists") << Failure::ExistingName << systemErrorText(EEXIST);
+        QTest::newRow("directory gone") << Failure::MissingDirectory << systemErrorText(ENOENT);
+        QTest::newRow("directory read-only") << Failure::ReadOnlyDirectory << systemErrorText(EACCES);
+    }
+    // The system's reason follows "cannot rename"; the dialog stays open on the typed name and
+    // nothing on disk changes.
+    void renameFailures()
+    {
+        QFETCH(Failure, failure);
+        QFETCH(QString, systemText);
+        const QString wave = dir->filePath(QStringLiteral("wave"));
+        if (failure == Failure::ExistingName)
+            dir->createFile(QStringLiteral("wave/take2.WAV"), "take two");
+        open();
+        commitText(dialog->txtNewFileName(), QStringLiteral("take2.WAV"));
+        dialog->cmdRename().setFocus();
+        switch (failure) {
+        case Failure::ExistingName:
+            dialog->cmdRename().click();
+            break;
+        case Failure::MissingDirectory:
+            QVERIFY(QDir(wave).removeRecursively());
+            dialog->cmdRename().click();
+            break;
+        case Failure::ReadOnlyDirectory:
+            chmod(QFile::encodeName(dir->path()).constData(), 0755);
+            chmod(QFile::encodeName(wave).constData(), 0555);
+            runWithoutPrivileges([this] { dialog->cmdRename().click(); });
+            chmod(QFile::encodeName(wave).constData(), 0755);
+            break;
+        }
+        QCOMPARE(fakes->messages.shown.size(), 1);
+        QCOMPARE(fakes->messages.shown.first().prompt, QStringLiteral("改名出来ません\n\r") + systemText);
+        QCOMPARE(fakes->messages.shown.first().style, 16);
+        QCOMPARE(fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
+        QCOMPARE(dialog->txtNewFileName().Text(), QStringLiteral("take2.WAV"));
+        QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
+        if (failure != Failure::MissingDirectory)
+            QCOMPARE(dir->contents(QStringLiteral("wave/take1.wav")), QByteArray("take one"));
+        if (failure == Failure::ExistingName)
+            QCOMPARE(dir->contents(QStringLiteral("wave/take2.WAV")), QByteArray("take two"));
+        else
+            QVERIFY(!dir->exists(QStringLiteral("wave/take2.WAV")));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("focusOnCancel");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("stillOpen");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("Enter renames") << QStringLiteral("take2.wav") << false << int(Qt::Key_Return) << false << true;
+        QTest::newRow("keypad Enter renames") << QStringLiteral("take2.wav") << false << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Enter on the old name does nothing") << QStringLiteral("take1.wav") << false << int(Qt::Key_Return)
+                                                           << true << false;
+        QTest::newRow("Enter on Cancel cancels") << QStringLiteral("take2.wav") << true << int(Qt::Key_Return) << false
+                                                 << false;
+        QTest::newRow("Escape cancels") << QStringLiteral("take2.wav") << false << int(Qt::Key_Escape) << false << false;
+    }
+    void keys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, focusOnCancel);
+        QFETCH(int, key);
+        QFETCH(bool, stillOpen);
+        QFETCH(bool, renamed);
+        open();
+        commitText(dialog->txtNewFileName(), typed);
+        if (focusOnCancel)
+            dialog->cmdCancel().setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dialog->isVisible(), stillOpen);
+        QCOMPARE(dir->exists(QStringLiteral("wave/take2.wav")), renamed);
+        QCOMPARE(state.RenameFileName, renamed ? typed : QStringLiteral("take1.wav"));
+        if (!stillOpen)
+            QCOMPARE(dialog->result(), renamed ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QVERIFY(fakes->messages.shown.isEmpty());
+    }
+
+    void closeBoxCancels()
+    {
+        open();
+        commitText(dialog->txtNewFileName(), QStringLiteral("take2.wav"));
+        QVERIFY(dialog->close());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(dir->exists(QStringLiteral("wave/take1.wav")));
+        QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
+    }
+
+private:
+    void open()
+    {
+        dialog = std::make_unique<frmFileRename>(state, fakes->services(), owner.get());
+        dialog->show();
+        dialog->activateWindow();
+        // A dialog counts as active as soon as its owner is: wait for the application's own view.
+        QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == dialog.get(); }));
+    }
+
+    std::unique_ptr<TestDir> dir;
+    std::unique_ptr<FakeServiceSet> fakes;
+    AppState state;
+    std::unique_ptr<QWidget> owner;
+    std::unique_ptr<frmFileRename> dialog;
+};
+
+CHIMLARK_TEST_MAIN(FileRenameDialogTest)
+#include "filerenamedialogtest.moc"

@@ -1,0 +1,150 @@
+#include "appstate.h"
+#include "applicationinfo.h"
+#include "commandbutton.h"
+#include "commandfixture.h"
+#include "dirlistbox.h"
+#include "fakeservices.h"
+#include "filelistbox.h"
+#include "frmchimlark32.h"
+#include "frmcopydirectory.h"
+#include "frmfilerename.h"
+#include "settingsstore.h"
+#include "testdir.h"
+#include "testmain.h"
+#include "textbox.h"
+
+#include <QTimer>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+// The commands and dialogs as the main window wires them: its buttons and keys, its own
+// UpdateCommandsForSelection and FileIndex.
+class MainWindowCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<TestDir>();
+        fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
+        application.path = dir->createDirectory(QStringLiteral("app"));
+        application.helpFile = dir->createFile(QStringLiteral("app/Chimlark32.html"), "<html></html>");
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            dir->createFile(QStringLiteral("wave/") + QLatin1String(name), contentsFor(QLatin1String(name)));
+        dir->createDirectory(QStringLiteral("dest"));
+        fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
+                              dir->filePath(QStringLiteral("wave")));
+        fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
+                              dir->filePath(QStringLiteral("dest")));
+        state = AppState{};
+        window = std::make_unique<frmChimlark32>(state, fakes->services(), application);
+        window->Load();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+        QCOMPARE(window->filWave().ListIndex(), 0);
+    }
+    void cleanup()
+    {
+        window.reset();
+        fakes.reset();
+        dir.reset();
+    }
+
+    void copyButtonCopiesLogsAndMovesOn()
+    {
+        QTest::mouseClick(&window->cmdCopy(), Qt::LeftButton);
+        QCOMPARE(dir->contents(QStringLiteral("dest/a.wav")), contentsFor(QStringLiteral("a.wav")));
+        QCOMPARE(window->txtMessage().Text(), QStringLiteral("1 / a.wav を %1 にコピーしました")
+                                                  .arg(dir->filePath(QStringLiteral("dest"))));
+        QCOMPARE(window->OperationCount(), 1);
+        QCOMPARE(window->filWave().ListIndex(), 1);
+        QCOMPARE(window->FileIndex(), 1);
+        QVERIFY(fakes->sound.played.isEmpty());
+    }
+
+    // Escape presses the main window's rename button; in the dialog Enter renames.
+    void renameThroughTheKeys()
+    {
+        window->filWave().setListIndex(1);
+        window->filWave().setFocus();
+        bool seen = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* dialog = qobject_cast<frmFileRename*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            const auto act = [&] {
+                QCOMPARE(dialog->parentWidget(), window.get());
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+                commitText(dialog->txtNewFileName(), QStringLiteral("bee.WAV"));
+                QTest::keyClick(&dialog->txtNewFileName(), Qt::Key_Return);
+            };
+            act();
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        QTest::keyClick(&window->filWave(), Qt::Key_Escape);
+        QVERIFY(seen);
+        QVERIFY(dir->exists(QStringLiteral("wave/bee.WAV")));
+        QCOMPARE(window->filWave().List(window->filWave().ListIndex()), QStringLiteral("bee.WAV"));
+        QCOMPARE(window->FileIndex(), window->filWave().ListIndex());
+        QCOMPARE(window->txtMessage().Text(), QStringLiteral("0 / bee.WAV に改名しました"));
+    }
+
+    // After a copy of the last file the delete selects the new last entry without an error.
+    void deleteAfterCopyingTheLastFile()
+    {
+        window->filWave().setListIndex(2);
+        QTest::mouseClick(&window->cmdCopy(), Qt::LeftButton);
+        QCOMPARE(window->FileIndex(), 3);
+        QTest::mouseClick(&window->cmdDelete(), Qt::LeftButton);
+        QVERIFY(fakes->messages.shown.isEmpty());
+        QVERIFY(!dir->exists(QStringLiteral("wave/c.wav")));
+        QCOMPARE(window->filWave().ListIndex(), 1);
+        QCOMPARE(window->FileIndex(), 1);
+        QCOMPARE(window->OperationCount(), 2);
+    }
+
+    // The browse button's dialog hands the chosen directory back; the command enabling is left
+    // for the next selection change.
+    void browseButtonSetsTheDestination()
+    {
+        dir->createDirectory(QStringLiteral("other"));
+        window->txtCopyDirectory().setText(window->dirWave().Path());
+        window->filWave().setListIndex(1);
+        window->cmdCopy().setEnabled(false);
+        bool seen = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* dialog = qobject_cast<frmCopyDirectory*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            const auto act = [&] {
+                QCOMPARE(dialog->txtCopyDirectory().Text(), window->dirWave().Path());
+                dialog->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+                dialog->cmdOK().click();
+            };
+            act();
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        QTest::mouseClick(&window->cmdBrowse(), Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(window->txtCopyDirectory().Text(), dir->filePath(QStringLiteral("other")));
+        QVERIFY(!window->cmdCopy().isEnabled());
+    }
+
+private:
+    std::unique_ptr<TestDir> dir;
+    std::unique_ptr<FakeServiceSet> fakes;
+    ApplicationInfo application;
+    AppState state;
+    std::unique_ptr<frmChimlark32> window;
+};
+
+CHIMLARK_TEST_MAIN(MainWindowCommandsTest)
+#include "mainwindowcommandstest.moc"

@@ -1,0 +1,336 @@
+#include "appstate.h"
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "drivelistbox.h"
+#include "fakeservices.h"
+#include "fonts.h"
+#include "frmcopydirectory.h"
+#include "platformerror.h"
+#include "testdir.h"
+#include "testmain.h"
+#include "textbox.h"
+#include "twips.h"
+
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+QRect twipsRect(double left, double top, double width, double height)
+{
+    return {twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height)};
+}
+
+QString cleaned(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+enum class Closing { CancelButton, EscapeKey, CloseBox };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Closing)
+
+class CopyDirectoryDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<TestDir>();
+        fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
+        dir->createDirectory(QStringLiteral("dest/sub"));
+        dir->createDirectory(QStringLiteral("other"));
+        owner = std::make_unique<QWidget>();
+        owner->setFont(controlFont());
+        mainText = new TextBox(owner.get());
+        owner->show();
+    }
+    void cleanup()
+    {
+        dialog.reset();
+        owner.reset();
+        fakes.reset();
+        dir.reset();
+    }
+
+    void windowAndControls()
+    {
+        open();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("コピー先ディレクトリの設定"));
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->cmdCancel().Caption(), QStringLiteral("取消(&Cancel)"));
+        QCOMPARE(dialog->cmdOK().Caption(), QStringLiteral("ＯＫ(&Ok)"));
+        // The buttons use the Gothic face; the other controls keep the toolkit's default font.
+        for (const CommandButton* button : {&dialog->cmdCancel(), &dialog->cmdOK()}) {
+            QCOMPARE(button->font().families(), gothicFamilies());
+            QCOMPARE(button->font().pointSizeF(), 9.75);
+        }
+        QCOMPARE(dialog->txtCopyDirectory().font(), QApplication::font());
+        QCOMPARE(dialog->dirCopy().font(), QApplication::font());
+
+        QCOMPARE(dialog->size(), twipsRect(0, 0, 6210, 3360).size());
+        QCOMPARE(dialog->drvCopy().pos(), twipsRect(105, 105, 0, 0).topLeft());
+        QCOMPARE(dialog->drvCopy().width(), twips::toPixels(4215));
+        QCOMPARE(dialog->dirCopy().geometry(), twipsRect(105, 525, 4215, 2340));
+        QCOMPARE(dialog->cmdCancel().geometry(), twipsRect(4410, 105, 1695, 540));
+        QCOMPARE(dialog->cmdOK().geometry(), twipsRect(4410, 735, 1695, 540));
+        QCOMPARE(dialog->txtCopyDirectory().geometry(), twipsRect(105, 2940, 6000, 330));
+        // Centred by the outer size known at load, before the window manager frames the window.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(std::abs(dialog->frameGeometry().x() - (screen.width() - dialog->width()) / 2) <= 1);
+        QVERIFY(std::abs(dialog->frameGeometry().y() - (screen.height() - dialog->height()) / 2) <= 1);
+    }
+
+    void opensOnTheDriveListAndTabsInOrder()
+    {
+        open();
+        QCOMPARE(QApplication::focusWidget(), &dialog->drvCopy());
+        const QList<QWidget*> order{&dialog->dirCopy(), &dialog->cmdCancel(), &dialog->cmdOK(),
+                                    &dialog->txtCopyDirectory(), &dialog->drvCopy()};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void loadsFromTheMainText_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("expectedRelative");
+        QTest::newRow("directory") << QStringLiteral("dest") << true << QStringLiteral("dest");
+        QTest::newRow("trailing separator") << QStringLiteral("dest/sub/") << true << QStringLiteral("dest/sub");
+        QTest::newRow("dot segments") << QStringLiteral("dest/sub/../sub/.") << true << QStringLiteral("dest/sub");
+        QTest::newRow("missing directory") << QStringLiteral("nowhere/at/all") << false << QString();
+        QTest::newRow("a file") << QStringLiteral("dest/file.wav") << false << QString();
+    }
+    // A usable start text moves the directory list there and takes its form of the path;
+    // anything else leaves the list where it starts and the text as the main window had it.
+    void loadsFromTheMainText()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, usable);
+        QFETCH(QString, expectedRelative);
+        dir->createFile(QStringLiteral("dest/file.wav"));
+        const QString text = dir->path() + QStringLiteral("/") + relative;
+        mainText->setText(text);
+        open();
+        if (usable) {
+            QCOMPARE(dialog->dirCopy().Path(), dir->filePath(expectedRelative));
+            QCOMPARE(dialog->txtCopyDirectory().Text(), dir->filePath(expectedRelative));
+        } else {
+            QCOMPARE(dialog->dirCopy().Path(), cleaned(QDir::currentPath()));
+            QCOMPARE(dialog->txtCopyDirectory().Text(), text);
+        }
+        QCOMPARE(dialog->txtCopyDirectory().SelStart(), int(dialog->txtCopyDirectory().Text().size()));
+        QCOMPARE(mainText->Text(), text);
+        QVERIFY(fakes->messages.shown.isEmpty());
+    }
+
+    void emptyDestinationOpensOnTheStartingDirectory()
+    {
+        open();
+        QCOMPARE(dialog->dirCopy().Path(), cleaned(QDir::currentPath()));
+        QCOMPARE(dialog->txtCopyDirectory().Text(), QString());
+        // Choosing a directory fills the text box with its path.
+        dialog->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+        QCOMPARE(dialog->txtCopyDirectory().Text(), dir->filePath(QStringLiteral("other")));
+    }
+
+    // Enter on the directory list opens the highlighted directory rather than pressing OK.
+    void enterOnTheDirectoryListOpensTheEntry()
+    {
+        mainText->setText(dir->filePath(QStringLiteral("dest")));
+        open();
+        DirListBox& list = dialog->dirCopy();
+        QTreeWidgetItem* sub = nullptr;
+        for (QTreeWidgetItemIterator it(&list); *it; ++it) {
+            if ((*it)->text(0) == QStringLiteral("sub"))
+                sub = *it;
+        }
+        QVERIFY(sub);
+        list.setFocus();
+        list.setCurrentItem(sub);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(list.Path(), dir->filePath(QStringLiteral("dest/sub")));
+        QCOMPARE(dialog->txtCopyDirectory().Text(), dir->filePath(QStringLiteral("dest/sub")));
+        QCOMPARE(mainText->Text(), dir->filePath(QStringLiteral("dest")));
+    }
+
+    // Load never sets the drive list: a destination on another drive leaves it on its start.
+    void loadNeverSetsTheDrive()
+    {
+        const QString volume = dir->createDirectory(QStringLiteral("vol"));
+        dir->createDirectory(QStringLiteral("vol/music"));
+        fakes->volumes.roots = {QStringLiteral("/"), volume};
+        mainText->setText(dir->filePath(QStringLiteral("vol/music")));
+        open();
+        QCOMPARE(dialog->drvCopy().Drive(), QStringLiteral("/"));
+        QCOMPARE(dialog->dirCopy().Path(), dir->filePath(QStringLiteral("vol/music")));
+    }
+
+    void changingTheDriveMovesTheList()
+    {
+        const QString volume = dir->createDirectory(QStringLiteral("vol"));
+        fakes->volumes.roots = {QStringLiteral("/"), volume};
+        open();
+        DriveListBox& drives = dialog->drvCopy();
+        drives.setCurrentIndex(drives.findData(volume));
+        QVERIFY(fakes->messages.shown.isEmpty());
+        QCOMPARE(dialog->dirCopy().Path(), volume);
+        QCOMPARE(dialog->txtCopyDirectory().Text(), volume);
+    }
+
+    // A drive that cannot be used is reported with its reason after a CR; the drive list keeps
+    // it while the directory list and the text stay where they were.
+    void unavailableDriveShowsTheDriveError()
+    {
+        const QString volume = dir->createDirectory(QStringLiteral("card"));
+        fakes->volumes.roots = {QStringLiteral("/"), volume};
+        fakes->volumes.unavailable = {volume};
+        mainText->setText(dir->filePath(QStringLiteral("dest")));
+        open();
+        DriveListBox& drives = dialog->drvCopy();
+        drives.setCurrentIndex(drives.findData(volume));
+
+        QCOMPARE(fakes->messages.shown.size(), 1);
+        const ShownMessage message = fakes->messages.shown.first();
+        QCOMPARE(message.prompt, QStringLiteral("ドライブの選択でエラーが発生しました\r") +
+                                     toolkit_errors::deviceUnavailable(volume));
+        QCOMPARE(message.style, 49);
+        QCOMPARE(message.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
+        QCOMPARE(drives.Drive(), volume);
+        QCOMPARE(dialog->dirCopy().Path(), dir->filePath(QStringLiteral("dest")));
+        QCOMPARE(dialog->txtCopyDirectory().Text(), dir->filePath(QStringLiteral("dest")));
+        QVERIFY(dialog->isVisible());
+    }
+
+    // Whatever was typed is handed over as it stands, even a directory that does not exist.
+    void okWritesTheTypedTextBackUnchecked()
+    {
+        mainText->setText(dir->filePath(QStringLiteral("dest")));
+        open();
+        const QString typed = QStringLiteral("/no/such/place/保存先 ");
+        dialog->txtCopyDirectory().selectAll();
+        QInputMethodEvent event;
+        event.setCommitString(typed);
+        QApplication::sendEvent(&dialog->txtCopyDirectory(), &event);
+        dialog->cmdOK().click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(mainText->Text(), typed);
+    }
+
+    void enterPressesOk()
+    {
+        mainText->setText(dir->filePath(QStringLiteral("dest")));
+        open();
+        dialog->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+        dialog->txtCopyDirectory().setFocus();
+        QTest::keyClick(&dialog->txtCopyDirectory(), Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(mainText->Text(), dir->filePath(QStringLiteral("other")));
+    }
+
+    void closingWithoutOkChangesNothing_data()
+    {
+        QTest::addColumn<Closing>("closing");
+        QTest::newRow("cancel button") << Closing::CancelButton;
+        QTest::newRow("escape") << Closing::EscapeKey;
+        QTest::newRow("close box") << Closing::CloseBox;
+    }
+    void closingWithoutOkChangesNothing()
+    {
+        QFETCH(Closing, closing);
+        const QString start = dir->filePath(QStringLiteral("dest")) + QStringLiteral("/");
+        mainText->setText(start);
+        open();
+        dialog->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+        switch (closing) {
+        case Closing::CancelButton:
+            dialog->cmdCancel().click();
+            break;
+        case Closing::EscapeKey:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        case Closing::CloseBox:
+            QVERIFY(dialog->close());
+            break;
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(mainText->Text(), start);
+    }
+
+    // The caret follows every change to the end of the text, typing in the middle included.
+    void caretStaysAtTheEnd()
+    {
+        mainText->setText(dir->filePath(QStringLiteral("dest")));
+        open();
+        TextBox& text = dialog->txtCopyDirectory();
+        QCOMPARE(text.SelStart(), int(text.Text().size()));
+        text.setFocus();
+        text.setCursorPosition(1);
+        QTest::keyClick(&text, Qt::Key_X);
+        QCOMPARE(text.Text(), QStringLiteral("/x") + dir->filePath(QStringLiteral("dest")).mid(1));
+        QCOMPARE(text.SelStart(), int(text.Text().size()));
+        text.setCursorPosition(0);
+        dialog->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+        QCOMPARE(text.SelStart(), int(text.Text().size()));
+    }
+
+    // The browse button's handler: a modal dialog over the owner, gone once it has closed.
+    void showCopyDirectoryDialogRunsModally()
+    {
+        mainText->setText(dir->filePath(QStringLiteral("dest")));
+        QPointer<QWidget> seen;
+        QTimer::singleShot(0, owner.get(), [&] {
+            auto* modal = qobject_cast<frmCopyDirectory*>(QApplication::activeModalWidget());
+            QVERIFY(modal);
+            seen = modal;
+            QCOMPARE(modal->parentWidget(), owner.get());
+            modal->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+            modal->cmdOK().click();
+        });
+        showCopyDirectoryDialog(*mainText, state, fakes->services(), owner.get());
+        QVERIFY(seen.isNull());
+        QCOMPARE(mainText->Text(), dir->filePath(QStringLiteral("other")));
+        QVERIFY(owner->findChildren<frmCopyDirectory*>().isEmpty());
+    }
+
+private:
+    void open()
+    {
+        dialog = std::make_unique<frmCopyDirectory>(*mainText, state, fakes->services(), owner.get());
+        dialog->show();
+        dialog->activateWindow();
+        // A dialog counts as active as soon as its owner is: wait for the application's own view.
+        QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == dialog.get(); }));
+    }
+
+    std::unique_ptr<TestDir> dir;
+    std::unique_ptr<FakeServiceSet> fakes;
+    AppState state;
+    std::unique_ptr<QWidget> owner;
+    TextBox* mainText = nullptr;
+    std::unique_ptr<frmCopyDirectory> dialog;
+};
+
+CHIMLARK_TEST_MAIN(CopyDirectoryDialogTest)
+#include "copydirectorydialogtest.moc"

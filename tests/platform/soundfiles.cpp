@@ -1,0 +1,148 @@
+#include "soundfiles.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace chimlark::test {
+
+namespace {
+
+void appendLe16(QByteArray& bytes, quint16 value)
+{
+    char buffer[2];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 2);
+}
+
+void appendLe32(QByteArray& bytes, quint32 value)
+{
+    char buffer[4];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 4);
+}
+
+void appendLe64(QByteArray& bytes, quint64 value)
+{
+    char buffer[8];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 8);
+}
+
+void appendFormatChunk(QByteArray& bytes, quint16 formatTag, quint16 channels, quint32 sampleRate,
+                       quint16 bitsPerSample)
+{
+    const quint16 blockAlign = quint16(channels * ((bitsPerSample + 7) / 8));
+    bytes.append("fmt ");
+    appendLe32(bytes, 16);
+    appendLe16(bytes, formatTag);
+    appendLe16(bytes, channels);
+    appendLe32(bytes, sampleRate);
+    appendLe32(bytes, sampleRate * blockAlign);
+    appendLe16(bytes, blockAlign);
+    appendLe16(bytes, bitsPerSample);
+}
+
+} // namespace
+
+std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels, std::int64_t frames,
+                             double frequency, double amplitude)
+{
+    std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const float value = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / sampleRate));
+        for (int channel = 0; channel < channels; ++channel)
+            samples[std::size_t(i * channels + channel)] = value;
+    }
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (file == nullptr)
+        qFatal("cannot write %s: %s", qPrintable(path), sf_strerror(nullptr));
+    if (sf_writef_float(file, samples.data(), frames) != frames)
+        qFatal("cannot write %s: %s", qPrintable(path), sf_strerror(file));
+    sf_close(file);
+    return samples;
+}
+
+QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 bitsPerSample,
+                      quint32 dataBytes)
+{
+    QByteArray bytes("RIFF");
+    appendLe32(bytes, 36 + dataBytes);
+    bytes.append("WAVE");
+    appendFormatChunk(bytes, formatTag, channels, sampleRate, bitsPerSample);
+    bytes.append("data");
+    appendLe32(bytes, dataBytes);
+    return bytes;
+}
+
+void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate, int channels,
+                     std::int64_t toneFrames, double frequency)
+{
+    const bool rf64 = dataBytes > std::int64_t(0xFFFFFFFFu) - 36;
+    QByteArray bytes;
+    if (rf64) {
+        // RF64: the sizes that do not fit 32 bits are in the ds64 chunk, and read 0xFFFFFFFF where they were.
+        bytes.append("RF64");
+        appendLe32(bytes, 0xFFFFFFFFu);
+        bytes.append("WAVE");
+        bytes.append("ds64");
+        appendLe32(bytes, 28);
+        appendLe64(bytes, quint64(dataBytes) + 72);
+        appendLe64(bytes, quint64(dataBytes));
+        appendLe64(bytes, quint64(dataBytes) / quint64(2 * channels));
+        appendLe32(bytes, 0);
+        appendFormatChunk(bytes, 1, quint16(channels), quint32(sampleRate), 16);
+        bytes.append("data");
+        appendLe32(bytes, 0xFFFFFFFFu);
+    } else {
+        bytes = waveHeader(1, quint16(channels), quint32(sampleRate), 16, quint32(dataBytes));
+    }
+    const qint64 headerSize = bytes.size();
+    for (std::int64_t i = 0; i < toneFrames; ++i) {
+        const double value = 0.5 * std::sin(2 * M_PI * frequency * double(i) / sampleRate);
+        for (int channel = 0; channel < channels; ++channel)
+            appendLe16(bytes, quint16(qint16(std::lround(value * 32767))));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.resize(headerSize + dataBytes))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+FifoWatchdog::FifoWatchdog(QString path) : m_path(std::move(path)), m_thread([this] { run(); }) {}
+
+FifoWatchdog::~FifoWatchdog()
+{
+    m_done = true;
+    m_thread.join();
+}
+
+void FifoWatchdog::run()
+{
+    for (int i = 0; i < 300 && !m_done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (m_done)
+        return;
+    // Without a reader waiting this fails at once, instead of waiting for one.
+    const int writer = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        ::close(writer);
+}
+
+} // namespace chimlark::test

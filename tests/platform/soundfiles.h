@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace chimlark::test {
+
+//! Writes a sine tone with libsndfile in the given format (SF_FORMAT_* container | encoding), the
+//! same on every channel, and returns the samples it handed over (interleaved).
+std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels, std::int64_t frames,
+                             double frequency, double amplitude = 0.5);
+
+//! The bytes of a 44-byte WAVE header with any field values, good or bad, for dataBytes of data.
+QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 bitsPerSample,
+                      quint32 dataBytes);
+
+//! A 16-bit PCM file of dataBytes of samples (RF64 when they pass 4 GB) whose first toneFrames
+//! frames are a tone; the rest is a hole in the file, read as silence.
+void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate, int channels,
+                     std::int64_t toneFrames, double frequency);
+
+//! Makes a FIFO; false when the file system cannot hold one.
+bool makeFifo(const QString& path);
+
+//! After three seconds, unblocks whoever opened the FIFO for reading and waits for a writer: code
+//! that waits on it then fails its test instead of hanging the suite.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(QString path);
+    ~FifoWatchdog();
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+private:
+    void run();
+
+    QString m_path;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+} // namespace chimlark::test

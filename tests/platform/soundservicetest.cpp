@@ -1,0 +1,572 @@
+#include "fakeservices.h"
+#include "qtsoundservice.h"
+#include "soundfiles.h"
+#include "testdir.h"
+#include "testmain.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+#include <sys/stat.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+//! What the null sink played, as recorded from its monitor for the whole run by one parec
+//! (scripts/with-pulse.sh): raw s16le, 48000 Hz, 2 channels, appended as it is played.
+class MonitorCapture
+{
+public:
+    static constexpr int rate = 48000;
+    static constexpr int frameBytes = 4;
+
+    explicit MonitorCapture(QString path) : m_path(std::move(path)) {}
+
+    bool isValid() const { return !m_path.isEmpty() && QFileInfo::exists(m_path); }
+
+    //! The end of the recording so far, in bytes.
+    qint64 position() const
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+            return 0;
+        return status.st_size / frameBytes * frameBytes;
+    }
+
+    //! What was recorded between two positions, both channels mixed, in [-1, 1).
+    std::vector<float> samples(qint64 from, qint64 to) const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+            return {};
+        const QByteArray bytes = file.read(to - from);
+        std::vector<float> mixed(std::size_t(bytes.size() / frameBytes));
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+            const auto* frame = reinterpret_cast<const uchar*>(bytes.constData()) + i * frameBytes;
+            const auto left = qint16(frame[0] | (frame[1] << 8));
+            const auto right = qint16(frame[2] | (frame[3] << 8));
+            mixed[i] = float((left + right) / 65536.0);
+        }
+        return mixed;
+    }
+
+    //! Seconds of recording in a number of bytes.
+    static double seconds(qint64 bytes) { return double(bytes) / (rate * frameBytes); }
+
+private:
+    QString m_path;
+};
+
+//! The sound found in a recording: where it starts and ends (seconds from the recording's start),
+//! its frequency from its zero crossings, and its loudest sample.
+struct Sound
+{
+    bool found = false;
+    double start = 0;
+    double end = 0;
+    double frequency = 0;
+    double peak = 0;
+
+    double length() const { return end - start; }
+};
+
+Sound findSound(const std::vector<float>& samples, double threshold = 0.05)
+{
+    Sound sound;
+    std::size_t first = samples.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        sound.peak = std::max(sound.peak, double(std::abs(samples[i])));
+        if (std::abs(samples[i]) >= threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first >= samples.size())
+        return sound;
+    sound.found = true;
+    sound.start = double(first) / MonitorCapture::rate;
+    sound.end = double(last + 1) / MonitorCapture::rate;
+    int crossings = 0;
+    for (std::size_t i = first + 1; i <= last; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    if (last > first)
+        sound.frequency = crossings / 2.0 / (double(last - first) / MonitorCapture::rate);
+    return sound;
+}
+
+QString describe(const Sound& sound)
+{
+    return QStringLiteral("sound %1: %2 s to %3 s, %4 Hz, peak %5")
+        .arg(sound.found ? QStringLiteral("found") : QStringLiteral("not found"))
+        .arg(sound.start, 0, 'f', 3)
+        .arg(sound.end, 0, 'f', 3)
+        .arg(sound.frequency, 0, 'f', 1)
+        .arg(sound.peak, 0, 'f', 3);
+}
+
+//! One call of play() with the recording around it.
+struct Take
+{
+    qint64 before = 0;   //!< recording position at the call
+    qint64 returned = 0; //!< at its return
+    qint64 after = 0;    //!< a moment later, once the tail has arrived
+    qint64 elapsedMs = 0;
+    std::vector<float> samples; //!< from before to after
+};
+
+//! A small window with a button, a text box and a shortcut, to aim input at during play.
+class InputTarget : public QWidget
+{
+public:
+    InputTarget()
+    {
+        auto* layout = new QVBoxLayout(this);
+        button = new QPushButton(QStringLiteral("OK"), this);
+        edit = new QLineEdit(this);
+        layout->addWidget(button);
+        layout->addWidget(edit);
+        button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { ++shortcuts; });
+        resize(200, 100);
+    }
+
+    QPushButton* button;
+    QLineEdit* edit;
+    int clicks = 0;
+    int shortcuts = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        QWidget::paintEvent(event);
+    }
+};
+
+} // namespace
+
+class SoundServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void playsWholeSound_data();
+    void playsWholeSound();
+    void oneFrameIsHeardAndEnds();
+    void escapeStopsAtOnce_data();
+    void escapeStopsAtOnce();
+    void discardsInputWhilePlaying();
+    void ignoresNestedPlay();
+    void unplayableBeepsAtOnce_data();
+    void unplayableBeepsAtOnce();
+    void corpusPlaysOrIsRefused_data();
+    void corpusPlaysOrIsRefused();
+    void noServerBeepsAtOnce();
+    void noServerChild();
+
+private:
+    bool haveServer() const { return !qEnvironmentVariableIsEmpty("PULSE_SERVER") && m_capture.isValid(); }
+    Take play(const QString& path);
+
+    MonitorCapture m_capture{qEnvironmentVariable("CHIMLARK_TEST_MONITOR")};
+    FakeBeep m_beep;
+    std::unique_ptr<QtSoundService> m_sound;
+    std::unique_ptr<TestDir> m_dir;
+};
+
+void SoundServiceTest::initTestCase()
+{
+    if (!qEnvironmentVariableIsEmpty("CHIMLARK_SOUND_CHILD"))
+        return;
+    if (!haveServer())
+        qWarning("no private PulseAudio server (run under scripts/with-pulse.sh): the tests that play skip");
+}
+
+void SoundServiceTest::init()
+{
+    m_beep.count = 0;
+    m_sound = std::make_unique<QtSoundService>(m_beep);
+    m_dir = std::make_unique<TestDir>();
+}
+
+void SoundServiceTest::cleanup()
+{
+    m_sound.reset();
+    m_dir.reset();
+}
+
+Take SoundServiceTest::play(const QString& path)
+{
+    Take take;
+    take.before = m_capture.position();
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    take.elapsedMs = timer.elapsed();
+    take.returned = m_capture.position();
+    QTest::qWait(250);
+    take.after = m_capture.position();
+    take.samples = m_capture.samples(take.before, take.after);
+    return take;
+}
+
+void SoundServiceTest::playsWholeSound_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QString>("fileName");
+
+    const QString plain = QStringLiteral("tone.wav");
+    QTest::newRow("PCM 16 bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.3 << 440.0 << plain;
+    QTest::newRow("PCM 8 bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << 0.3 << 880.0
+                                      << plain;
+    QTest::newRow("PCM 24 bit 96 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000 << 2 << 0.3 << 440.0
+                                       << plain;
+    QTest::newRow("PCM 32 bit 3 ch") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 48000 << 3 << 0.3 << 880.0 << plain;
+    QTest::newRow("float 32") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000 << 2 << 0.3 << 440.0 << plain;
+    QTest::newRow("float 64") << (SF_FORMAT_WAV | SF_FORMAT_DOUBLE) << 44100 << 1 << 0.3 << 880.0 << plain;
+    QTest::newRow("extensible") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 44100 << 2 << 0.3 << 440.0 << plain;
+    QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 2 << 0.3 << 880.0 << plain;
+    // Mono: libsndfile fills the last block of stereo MS ADPCM with stale samples, not silence.
+    QTest::newRow("MS ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 22050 << 1 << 0.3 << 440.0 << plain;
+    QTest::newRow("u-law 8 kHz") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1 << 0.3 << 440.0 << plain;
+    QTest::newRow("A-law 8 kHz") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 8000 << 1 << 0.3 << 880.0 << plain;
+    QTest::newRow("RF64") << (SF_FORMAT_RF64 | SF_FORMAT_PCM_16) << 44100 << 2 << 0.3 << 880.0 << plain;
+    QTest::newRow("Unicode file name") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.3 << 880.0
+                                       << QStringLiteral("音声テスト ß é 🎵.wav");
+    // Shorter than the sink's own buffer: it only starts once that buffer is full.
+    QTest::newRow("30 ms") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.03 << 880.0 << plain;
+}
+
+// The file's own tone is heard from its start to its end, and the call returns as it ends.
+void SoundServiceTest::playsWholeSound()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(int, format);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    QFETCH(double, seconds);
+    QFETCH(double, frequency);
+    QFETCH(QString, fileName);
+
+    const QString path = m_dir->filePath(fileName);
+    writeTone(path, format, sampleRate, channels, std::llround(seconds * sampleRate), frequency);
+
+    const Take take = play(path);
+    const Sound sound = findSound(take.samples);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(sound.found, qPrintable(describe(sound)));
+    QVERIFY2(std::abs(sound.frequency - frequency) < frequency * 0.03, qPrintable(describe(sound)));
+    QVERIFY2(std::abs(sound.length() - seconds) < 0.03, qPrintable(describe(sound)));
+    // Returned once the end had been played (the recording trails by its own latency, ~10 ms),
+    // and not long after.
+    const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
+    QVERIFY2(sound.end <= returnedAt + 0.04,
+             qPrintable(describe(sound) + QStringLiteral(", returned at %1 s").arg(returnedAt)));
+    QVERIFY2(returnedAt - sound.end < 0.15,
+             qPrintable(describe(sound) + QStringLiteral(", returned at %1 s").arg(returnedAt)));
+}
+
+void SoundServiceTest::oneFrameIsHeardAndEnds()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    const QString path = m_dir->filePath(QStringLiteral("click.wav"));
+    SF_INFO info{};
+    info.samplerate = MonitorCapture::rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    QVERIFY(file != nullptr);
+    const float frame[2] = {0.8f, 0.8f};
+    QCOMPARE(sf_writef_float(file, frame, 1), sf_count_t(1));
+    sf_close(file);
+
+    const Take take = play(path);
+    const Sound sound = findSound(take.samples, 0.4);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(sound.found, qPrintable(describe(sound)));
+    QVERIFY2(sound.length() < 0.002, qPrintable(describe(sound)));
+    QVERIFY2(take.elapsedMs < 1000, qPrintable(QString::number(take.elapsedMs)));
+}
+
+void SoundServiceTest::escapeStopsAtOnce_data()
+{
+    QTest::addColumn<bool>("throughWindow");
+    QTest::newRow("key sent to a widget") << false;
+    QTest::newRow("key from the window system") << true;
+}
+
+// Escape ends the sound where it is, and the call returns at once; nothing more is heard.
+void SoundServiceTest::escapeStopsAtOnce()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(bool, throughWindow);
+
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QString path = m_dir->filePath(QStringLiteral("long.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3 * 44100, 440);
+
+    QTimer::singleShot(300, &target, [&] {
+        if (throughWindow)
+            QTest::keyClick(target.windowHandle(), Qt::Key_Escape);
+        else
+            QTest::keyClick(target.edit, Qt::Key_Escape);
+    });
+    const Take take = play(path);
+    const Sound sound = findSound(take.samples);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(take.elapsedMs < 600, qPrintable(QString::number(take.elapsedMs)));
+    QVERIFY2(sound.found && sound.length() > 0.2 && sound.length() < 0.5, qPrintable(describe(sound)));
+    // Silence from just after the return on.
+    const qint64 quietFrom = take.returned + 30 * MonitorCapture::rate * MonitorCapture::frameBytes / 1000;
+    const Sound tail = findSound(m_capture.samples(quietFrom, m_capture.position()), 0.01);
+    QVERIFY2(!tail.found, qPrintable(describe(tail)));
+}
+
+// During play the window repaints and its timers run, but clicks, keys and shortcuts are lost:
+// they act neither then nor once the sound has ended. Afterwards input works again.
+void SoundServiceTest::discardsInputWhilePlaying()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.edit->setFocus();
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100 / 2, 440);
+
+    const int paintsBefore = target.paints;
+    int paintsDuring = 0;
+    QTimer::singleShot(50, &target, [&] { target.update(); });
+    QTimer::singleShot(100, &target, [&] {
+        paintsDuring = target.paints;
+        QTest::mouseClick(target.button, Qt::LeftButton);
+        QTest::mouseClick(target.windowHandle(), Qt::LeftButton, {},
+                          target.button->geometry().center());
+        QTest::keyClicks(target.edit, QStringLiteral("abc"));
+        QTest::keyClick(target.windowHandle(), Qt::Key_X);
+        QTest::keyClick(&target, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(target.edit, Qt::Key_Return);
+        QTest::keyClick(target.button, Qt::Key_Space);
+    });
+    const Take take = play(path);
+    QCoreApplication::processEvents();
+
+    QVERIFY2(paintsDuring > paintsBefore, "no repaint while playing");
+    QVERIFY2(findSound(take.samples).length() > 0.45, qPrintable(describe(findSound(take.samples))));
+    QCOMPARE(target.clicks, 0);
+    QCOMPARE(target.edit->text(), QString());
+    QCOMPARE(target.shortcuts, 0);
+
+    QTest::mouseClick(target.button, Qt::LeftButton);
+    QTest::keyClicks(target.edit, QStringLiteral("abc"));
+    QTest::keyClick(&target, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(target.clicks, 1);
+    QCOMPARE(target.edit->text(), QStringLiteral("abc"));
+    QCOMPARE(target.shortcuts, 1);
+}
+
+// A call made while a sound plays (a timer's, say) must not start a second sink over the first.
+void SoundServiceTest::ignoresNestedPlay()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    const QString outer = m_dir->filePath(QStringLiteral("outer.wav"));
+    const QString inner = m_dir->filePath(QStringLiteral("inner.wav"));
+    writeTone(outer, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100 * 3 / 10, 440);
+    writeTone(inner, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100 * 3 / 10, 880);
+    qint64 innerMs = -1;
+    QTimer::singleShot(100, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        m_sound->play(inner);
+        innerMs = timer.elapsed();
+    });
+    const Take take = play(outer);
+    const Sound sound = findSound(take.samples);
+    QVERIFY(innerMs >= 0);
+    QVERIFY2(innerMs < 50, qPrintable(QString::number(innerMs)));
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(std::abs(sound.frequency - 440) < 440 * 0.03 && std::abs(sound.length() - 0.3) < 0.03,
+             qPrintable(describe(sound)));
+}
+
+void SoundServiceTest::unplayableBeepsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("needsOutput");
+    QTest::addColumn<int>("beeps");
+
+    QTest::newRow("missing file") << QStringLiteral("missing") << false << 1;
+    QTest::newRow("empty file") << QStringLiteral("empty") << false << 1;
+    QTest::newRow("text named .wav") << QStringLiteral("text") << false << 1;
+    QTest::newRow("directory named .wav") << QStringLiteral("directory") << false << 1;
+    QTest::newRow("FIFO named x.wav") << QStringLiteral("fifo") << false << 1;
+    QTest::newRow("link to a FIFO") << QStringLiteral("fifo link") << false << 1;
+    QTest::newRow("no channels") << QStringLiteral("no channels") << false << 1;
+    QTest::newRow("40 channels") << QStringLiteral("40 channels") << true << 1;
+    QTest::newRow("2 GHz") << QStringLiteral("2 GHz") << true << 1;
+    // A well-formed file without samples: nothing to hear, nothing wrong.
+    QTest::newRow("no samples") << QStringLiteral("no samples") << true << 0;
+}
+
+void SoundServiceTest::unplayableBeepsAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, needsOutput);
+    QFETCH(int, beeps);
+    if (needsOutput && !haveServer())
+        QSKIP("needs the private PulseAudio server");
+
+    QString path = m_dir->filePath(QStringLiteral("x.wav"));
+    std::unique_ptr<FifoWatchdog> watchdog;
+    if (kind == QLatin1String("empty")) {
+        m_dir->createFile(QStringLiteral("x.wav"), {});
+    } else if (kind == QLatin1String("text")) {
+        m_dir->createFile(QStringLiteral("x.wav"), "not a sound at all\n");
+    } else if (kind == QLatin1String("directory")) {
+        m_dir->createDirectory(QStringLiteral("x.wav"));
+    } else if (kind == QLatin1String("fifo") || kind == QLatin1String("fifo link")) {
+        const QString fifo = m_dir->filePath(kind == QLatin1String("fifo") ? QStringLiteral("x.wav")
+                                                                           : QStringLiteral("fifo"));
+        QVERIFY(makeFifo(fifo));
+        if (fifo != path)
+            QVERIFY(QFile::link(fifo, path));
+        watchdog = std::make_unique<FifoWatchdog>(fifo);
+    } else if (kind == QLatin1String("no channels")) {
+        m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 0, 44100, 16, 400) + QByteArray(400, '\0'));
+    } else if (kind == QLatin1String("40 channels")) {
+        m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 40, 44100, 16, 8000) + QByteArray(8000, '\0'));
+    } else if (kind == QLatin1String("2 GHz")) {
+        m_dir->createFile(QStringLiteral("x.wav"),
+                          waveHeader(1, 1, 2000000000, 16, 8000) + QByteArray(8000, '\0'));
+    } else if (kind == QLatin1String("no samples")) {
+        m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 1, 44100, 16, 0));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(m_beep.count, beeps);
+    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+}
+
+void SoundServiceTest::corpusPlaysOrIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("mustPlay");
+    const QString root = qEnvironmentVariable("CHIMLARK_CORPUS");
+    if (root.isEmpty())
+        return;
+    // The sounds of go-audio/ last seconds: the decoder's own test reads them to the end.
+    for (const QString& folder : {QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("unsupported")}) {
+        QDirIterator it(root + QStringLiteral("/wavefile/") + folder, {QStringLiteral("*.wav")}, QDir::Files);
+        QStringList paths;
+        while (it.hasNext())
+            paths.append(it.next());
+        paths.sort();
+        for (const QString& path : paths)
+            QTest::newRow(qPrintable(folder + QLatin1Char('/') + QFileInfo(path).fileName()))
+                << path << (folder == QLatin1String("valid"));
+    }
+}
+
+// Each well-formed file of the corpus plays; each other one plays or is refused at once.
+void SoundServiceTest::corpusPlaysOrIsRefused()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(QString, path);
+    QFETCH(bool, mustPlay);
+    if (path.isEmpty())
+        QSKIP("no corpus (CHIMLARK_CORPUS)");
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    const double seconds = file != nullptr && info.samplerate > 0 ? double(info.frames) / info.samplerate : 0;
+    if (file != nullptr)
+        sf_close(file);
+
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    if (mustPlay)
+        QCOMPARE(m_beep.count, 0);
+    QVERIFY(m_beep.count <= 1);
+    if (m_beep.count == 1)
+        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    else
+        QVERIFY2(elapsed < seconds * 1000 + 1000, qPrintable(QString::number(elapsed)));
+}
+
+// Without a sound server the call returns at once with the warning sound. Played in a child
+// process, whose first use of Qt Multimedia meets a server that is not there.
+void SoundServiceTest::noServerBeepsAtOnce()
+{
+    if (!qEnvironmentVariableIsEmpty("CHIMLARK_SOUND_CHILD"))
+        QSKIP("run by the parent");
+    const QString path = m_dir->createWave(QStringLiteral("tone.wav"), 0.5, 440, 8000);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CHIMLARK_SOUND_CHILD"), path);
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("no-server")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->createDirectory(QStringLiteral("run")));
+    environment.insert(QStringLiteral("PULSE_COOKIE"), m_dir->filePath(QStringLiteral("no-cookie")));
+    environment.remove(QStringLiteral("CHIMLARK_TEST_MONITOR"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noServerChild")});
+    QVERIFY(child.waitForFinished(20000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("PASS   : SoundServiceTest::noServerChild()")), qPrintable(output));
+}
+
+void SoundServiceTest::noServerChild()
+{
+    const QString path = qEnvironmentVariable("CHIMLARK_SOUND_CHILD");
+    if (path.isEmpty())
+        QSKIP("only run by noServerBeepsAtOnce, in a process of its own");
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(m_beep.count, 1);
+    QVERIFY2(elapsed < 250, qPrintable(QString::number(elapsed)));
+}
+
+CHIMLARK_TEST_MAIN(SoundServiceTest)
+#include "soundservicetest.moc"
