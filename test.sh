@@ -5,4 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
-scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+status=0
+scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || status=$?
+# The decoder over the whole WAVE corpus, and the sound service, once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIMLARK_SANITIZE=ON -DCHIMLARK_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$(nproc)" --target wavedecodertest soundservicetest
+scripts/with-pulse.sh ctest --test-dir build-asan --output-on-failure -R '^(wavedecodertest|soundservicetest)$' \
+    || status=$?
+exit $status

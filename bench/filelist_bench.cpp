@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -98,7 +100,8 @@ void BM_ListFiles(benchmark::State& state)
 
 void BM_SortNatural(benchmark::State& state)
 {
-    const QStringList listed = chimlark::listFiles(g_directory, chimlark::NamePattern(QStringLiteral("*.wav")));
+    const QStringList listed =
+        chimlark::listFiles(g_directory, chimlark::NamePattern(QStringLiteral("*.wav")));
     QStringList shuffled;
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,10 +154,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
+    // CHIMLARK_BENCH_DIR names a directory made by an earlier run, kept for profiling.
     QTemporaryDir directory;
-    g_directory = directory.path();
-    std::fprintf(stderr, "creating %d files in %s...\n", WaveCount + OtherCount, qPrintable(g_directory));
-    createFiles(g_directory);
+    g_directory = qEnvironmentVariable("CHIMLARK_BENCH_DIR");
+    if (g_directory.isEmpty()) {
+        g_directory = directory.path();
+        std::fprintf(stderr, "creating %d files in %s...\n", WaveCount + OtherCount, qPrintable(g_directory));
+        createFiles(g_directory);
+    } else if (!QFileInfo::exists(g_directory + QStringLiteral("/take0.wav"))) {
+        QDir().mkpath(g_directory);
+        createFiles(g_directory);
+    }
 
     chimlark::FileListBox list;
     list.setPattern(QStringLiteral("*.wav"));

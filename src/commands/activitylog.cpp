@@ -22,7 +22,8 @@ void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry)
 
 QString CopyLogEntry(qint16 count, const QString& name, const QString& destination)
 {
-    return countPrefix(count) + name + QStringLiteral(" を ") + destination + QStringLiteral(" にコピーしました");
+    return countPrefix(count) + name + QStringLiteral(" を ") + destination +
+           QStringLiteral(" にコピーしました");
 }
 
 QString DeleteLogEntry(qint16 count, const QString& name)

@@ -47,8 +47,8 @@ void copySelectedFile(FileCommandContext& context)
 
     if (context.services.files.exists(destination)) {
         const int answer = context.services.messages.ShowMessage(
-            QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') + QLatin1Char('\r') +
-                QStringLiteral("上書きしますか？"),
+            QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') +
+                QLatin1Char('\r') + QStringLiteral("上書きしますか？"),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル上書きの確認"));
         if (answer != MessageBoxService::Yes)
             return;

@@ -6,12 +6,12 @@ struct FileCommandContext;
 
 //! cmdCopy's Click: copies the selected file into the directory typed in txtCopyDirectory
 //! (asking before it replaces a file), counts and logs the copy, and selects the next entry.
-//! Every failure is shown in a message box; nothing is thrown.
+//! With nothing selected it does nothing. Every failure is shown in a message box; nothing is thrown.
 void CopyCommand(FileCommandContext& context);
 
 //! cmdDelete's Click: deletes the selected file (asking first when it is read-only), counts and
 //! logs it, re-reads the list and selects the entry that took its place, or the new last one.
-//! Every failure is shown in a message box; nothing is thrown.
+//! With nothing selected it does nothing. Every failure is shown in a message box; nothing is thrown.
 void DeleteCommand(FileCommandContext& context);
 
 //! cmdRename's Click: shows the rename dialog for the selected file, re-reads the list, selects

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "commandbutton.h"
 #include "commanderror.h"
+#include "dialoglayouts.h"
 #include "fileservice.h"
 #include "frame.h"
 #include "label.h"
@@ -44,7 +45,8 @@ void frmFileRename::createControls()
     m_cmdCancel = new CommandButton(QStringLiteral("取消(&Cancel)"), this);
     m_cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), this);
 
-    applyTabOrder({m_fraOldFileName, m_lblOldFileName, m_fraNewFileName, m_txtNewFileName, m_cmdCancel, m_cmdRename});
+    applyTabOrder(
+        {m_fraOldFileName, m_lblOldFileName, m_fraNewFileName, m_txtNewFileName, m_cmdCancel, m_cmdRename});
 
     m_keys = new WindowKeys(this);
     m_keys->setDefaultButton(m_cmdRename);
@@ -68,11 +70,16 @@ void frmFileRename::layoutDialog()
     twips::setGeometry(*m_cmdCancel, 3675, 2730, 1485, 540);
     twips::setGeometry(*m_cmdRename, 5460, 2730, 1800, 540);
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenWidth = screen ? twips::fromPixels(screen->geometry().width()) : 0;
-    const double screenHeight = screen ? twips::fromPixels(screen->geometry().height()) : 0;
-    twips::setTop(*this, (screenHeight - twips::Height(*this)) / 2);
-    twips::setLeft(*this, (screenWidth - twips::Width(*this)) / 2);
+    // The platform window exists from here, so that the outer size includes the frame.
+    winId();
+    if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
+        FileRenameDialogControls controls{*this, *m_fraOldFileName, *m_lblOldFileName, *m_fraNewFileName, *m_txtNewFileName, *m_cmdCancel, *m_cmdRename};
+        LayoutFileRenameDialog(controls, m_state, screenSizeTwips());
+        return;
+    }
+    const QSizeF screen = screenSizeTwips();
+    twips::setTop(*this, (screen.height() - twips::Height(*this)) / 2);
+    twips::setLeft(*this, (screen.width() - twips::Width(*this)) / 2);
 }
 
 void frmFileRename::Load()
@@ -94,15 +101,17 @@ void frmFileRename::cmdRename_Click()
 {
     const QString newName = m_txtNewFileName->Text();
     if (!hasWaveExtension(newName)) {
-        m_services.messages.ShowMessage(QStringLiteral("拡張子が「．ＷＡＶ」になっていません"), MessageBoxService::OkStop);
+        m_services.messages.ShowMessage(QStringLiteral("拡張子が「．ＷＡＶ」になっていません"),
+                                        MessageBoxService::OkStop);
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;
     }
     try {
-        m_services.files.rename(m_state.RenameDirectory + m_state.RenameFileName, m_state.RenameDirectory + newName);
+        m_services.files.rename(m_state.RenameDirectory + m_state.RenameFileName,
+                                m_state.RenameDirectory + newName);
     } catch (const std::exception& error) {
-        m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') + QLatin1Char('\r') +
-                                            errorText(error),
+        m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') +
+                                            QLatin1Char('\r') + errorText(error),
                                         MessageBoxService::OkStop);
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;

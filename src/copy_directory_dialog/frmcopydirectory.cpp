@@ -1,6 +1,8 @@
 #include "frmcopydirectory.h"
 
+#include "appstate.h"
 #include "commandbutton.h"
+#include "dialoglayouts.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "fonts.h"
@@ -16,7 +18,8 @@
 
 namespace chimlark {
 
-frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services, QWidget* parent)
+frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services,
+                                   QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_mainCopyDirectory(mainCopyDirectory), m_state(state), m_services(services)
 {
@@ -69,11 +72,16 @@ void frmCopyDirectory::layoutDialog()
     twips::setGeometry(*m_cmdOK, 4410, 735, 1695, 540);
     twips::setGeometry(*m_txtCopyDirectory, 105, 2940, 6000, 330);
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenWidth = screen ? twips::fromPixels(screen->geometry().width()) : 0;
-    const double screenHeight = screen ? twips::fromPixels(screen->geometry().height()) : 0;
-    twips::setTop(*this, (screenHeight - twips::Height(*this)) / 2);
-    twips::setLeft(*this, (screenWidth - twips::Width(*this)) / 2);
+    // The platform window exists from here, so that the outer size includes the frame.
+    winId();
+    if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
+        CopyDirectoryDialogControls controls{*this, *m_drvCopy, *m_dirCopy, *m_txtCopyDirectory, *m_cmdCancel, *m_cmdOK};
+        LayoutCopyDirectoryDialog(controls, m_state, screenSizeTwips());
+        return;
+    }
+    const QSizeF screen = screenSizeTwips();
+    twips::setTop(*this, (screen.height() - twips::Height(*this)) / 2);
+    twips::setLeft(*this, (screen.width() - twips::Width(*this)) / 2);
 }
 
 void frmCopyDirectory::Load()
@@ -94,10 +102,9 @@ void frmCopyDirectory::drvCopy_Change()
     try {
         m_dirCopy->setPathToDrive(m_drvCopy->Drive());
     } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') +
-                                            error.message(),
-                                        MessageBoxService::OkCancelExclamation,
-                                        QStringLiteral("Chimlark：ドライブ選択のエラー"));
+        m_services.messages.ShowMessage(
+            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
+            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
     }
 }
 

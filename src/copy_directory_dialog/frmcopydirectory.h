@@ -20,7 +20,8 @@ class frmCopyDirectory : public QDialog
 {
     Q_OBJECT
 public:
-    frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services, QWidget* parent = nullptr);
+    frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services,
+                     QWidget* parent = nullptr);
     ~frmCopyDirectory() override;
 
     DriveListBox& drvCopy() const { return *m_drvCopy; }
@@ -39,7 +40,7 @@ private:
     void cmdOK_Click();
 
     TextBox& m_mainCopyDirectory;
-    AppState& m_state;
+    AppState& m_state; // the font units, for the layout in those units
     Services m_services;
 
     DriveListBox* m_drvCopy = nullptr;

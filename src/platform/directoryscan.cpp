@@ -23,8 +23,8 @@ NamePattern::NamePattern(const QString& pattern) : m_text(pattern)
             return;
         }
     }
-    const QString expression =
-        QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion);
+    const QString expression = QRegularExpression::wildcardToRegularExpression(
+        pattern, QRegularExpression::UnanchoredWildcardConversion);
     m_expression = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(expression),
                                       QRegularExpression::CaseInsensitiveOption);
 }
@@ -57,7 +57,12 @@ private:
     DIR* m_dir = nullptr;
 };
 
-enum class Kind { File, Directory, Other };
+enum class Kind
+{
+    File,
+    Directory,
+    Other
+};
 
 Kind kindOf(DIR* dir, const dirent* entry)
 {
@@ -82,8 +87,7 @@ Kind kindOf(DIR* dir, const dirent* entry)
     }
 }
 
-template <typename Accept>
-QStringList scan(const QString& path, Kind wanted, Accept accept)
+template <typename Accept> QStringList scan(const QString& path, Kind wanted, Accept accept)
 {
     Directory directory(path);
     QStringList names;

@@ -20,7 +20,6 @@ private:
     QString m_suffix; // set when the pattern is "*" followed by wildcard-free text
     bool m_simple = false;
     QRegularExpression m_expression; // the other patterns
-
 };
 
 //! The names of the regular files (symbolic links to them included) in the directory that match

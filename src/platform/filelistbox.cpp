@@ -98,7 +98,8 @@ void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& 
     emit Click();
 }
 
-QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const
 {
     // The user cannot take the selection away (Ctrl+click, Ctrl+Space): ListIndex stays shown.
     QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);

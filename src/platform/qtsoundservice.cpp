@@ -30,9 +30,9 @@ namespace {
 constexpr std::int64_t blockFrames = 2048;
 //! How often the sink is topped up; its buffer holds well over this.
 constexpr int feedIntervalMs = 10;
-//! A sound shorter than this gets a sink buffer of its own length (at least shortBufferUs), so that
-//! the silence that fills the buffer before it starts does not delay the return by the default
-//! buffer's length.
+//! A sound shorter than this gets a sink buffer of twice its length (at least shortBufferUs): the
+//! whole sound fits in the first write, so nothing can underrun, and the silence that fills the
+//! buffer before it starts delays the return by half the sound's length, not the default buffer's.
 constexpr qint64 shortSoundUs = 150000;
 constexpr qint64 shortBufferUs = 30000;
 
@@ -155,7 +155,7 @@ public:
             return m_decoder.failed() ? Result::Unplayable : Result::NothingToPlay;
         const std::int64_t soundBytes = m_decoder.frames() * m_format.bytesPerFrame();
         if (soundBytes < m_format.bytesForDuration(shortSoundUs))
-            m_sink.setBufferSize(qsizetype(std::max<std::int64_t>(soundBytes, m_format.bytesForDuration(shortBufferUs))));
+            m_sink.setBufferSize(qsizetype(std::max<std::int64_t>(2 * soundBytes, m_format.bytesForDuration(shortBufferUs))));
         m_device = m_sink.start();
         if (m_device == nullptr || m_sink.error() != QAudio::NoError)
             return Result::Unplayable;

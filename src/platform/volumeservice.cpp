@@ -51,11 +51,11 @@ namespace {
 // File systems that hold no user files, even when a device backs them.
 bool isPseudoFileSystem(const QByteArray& type)
 {
-    static const QByteArray pseudo[] = {"tmpfs",    "devtmpfs", "proc",    "sysfs",  "overlay", "squashfs",
-                                        "autofs",   "devpts",   "cgroup",  "cgroup2", "securityfs",
-                                        "pstore",   "efivarfs", "bpf",     "tracefs", "debugfs", "mqueue",
-                                        "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "ramfs",
-                                        "nsfs",     "rpc_pipefs", "fuse.portal", "fuse.gvfsd-fuse"};
+    static const QByteArray pseudo[] = {
+        "tmpfs",   "devtmpfs", "proc",       "sysfs",       "overlay",        "squashfs", "autofs",
+        "devpts",  "cgroup",   "cgroup2",    "securityfs",  "pstore",         "efivarfs", "bpf",
+        "tracefs", "debugfs",  "mqueue",     "hugetlbfs",   "configfs",       "fusectl",  "binfmt_misc",
+        "ramfs",   "nsfs",     "rpc_pipefs", "fuse.portal", "fuse.gvfsd-fuse"};
     for (const QByteArray& p : pseudo) {
         if (type == p)
             return true;
@@ -83,6 +83,9 @@ QStringList SystemVolumeService::drives()
         if (!volume.device().startsWith("/dev/") && !isNetworkFileSystem(type) && !volume.isRoot())
             continue;
         const QString root = volume.rootPath();
+        // Containers bind single files (/etc/hosts) from the host's disk: those are no drives.
+        if (!QFileInfo(root).isDir())
+            continue;
         if (!roots.contains(root))
             roots.append(root);
     }

@@ -44,7 +44,8 @@ int WidgetMessageBoxService::ShowMessage(const QString& prompt, int style, const
     box.setEscapeButton(escape);
     // Prompts use CR, LF or both as line breaks.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString(prompt).replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
+    box.setText(QString(prompt)
+                    .replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                     .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     box.exec();

@@ -23,9 +23,11 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::newRow("empty log") << QString() << QStringLiteral("entry");
         QTest::newRow("one line") << QStringLiteral("1 / a") << QStringLiteral("1 / a\r\nentry");
-        QTest::newRow("two lines") << QStringLiteral("1 / a\r\n2 / b") << QStringLiteral("1 / a\r\n2 / b\r\nentry");
+        QTest::newRow("two lines") << QStringLiteral("1 / a\r\n2 / b")
+                                   << QStringLiteral("1 / a\r\n2 / b\r\nentry");
         QTest::newRow("the user's own text") << QStringLiteral("memo") << QStringLiteral("memo\r\nentry");
-        QTest::newRow("the user's line break") << QStringLiteral("memo\r\n") << QStringLiteral("memo\r\n\r\nentry");
+        QTest::newRow("the user's line break")
+            << QStringLiteral("memo\r\n") << QStringLiteral("memo\r\n\r\nentry");
     }
     // Exactly one CR LF before every line but the first; what the log held stays as it was.
     void appendLogLine()
@@ -63,12 +65,13 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("copy") << CopyLogEntry(1, QStringLiteral("a.wav"), QStringLiteral("/home/u/keep"))
                               << QStringLiteral("1 / a.wav を /home/u/keep にコピーしました");
-        QTest::newRow("copy, destination as typed") << CopyLogEntry(12, QStringLiteral("b.WAV"), QStringLiteral("keep/"))
-                                                    << QStringLiteral("12 / b.WAV を keep/ にコピーしました");
+        QTest::newRow("copy, destination as typed")
+            << CopyLogEntry(12, QStringLiteral("b.WAV"), QStringLiteral("keep/"))
+            << QStringLiteral("12 / b.WAV を keep/ にコピーしました");
         QTest::newRow("delete") << DeleteLogEntry(32767, QStringLiteral("録音.wav"))
                                 << QStringLiteral("32767 / 録音.wav を削除しました");
-        QTest::newRow("rename, nothing counted yet") << RenameLogEntry(0, QStringLiteral("new.WAV"))
-                                                     << QStringLiteral("0 / new.WAV に改名しました");
+        QTest::newRow("rename, nothing counted yet")
+            << RenameLogEntry(0, QStringLiteral("new.WAV")) << QStringLiteral("0 / new.WAV に改名しました");
     }
     void entryForms()
     {
@@ -116,7 +119,8 @@ private slots:
         // Text the user types stays, and the next line starts on a line of its own.
         QTest::keyClicks(f.txtMessage, QStringLiteral("memo"));
         renameSelectedTo(f, QStringLiteral("c3.WAV"));
-        QCOMPARE(f.txtMessage->Text(), QStringLiteral("2 / b.wav を削除しましたmemo\r\n2 / c3.WAV に改名しました"));
+        QCOMPARE(f.txtMessage->Text(),
+                 QStringLiteral("2 / b.wav を削除しましたmemo\r\n2 / c3.WAV に改名しました"));
     }
 
 private:

@@ -19,7 +19,8 @@
 namespace chimlark::test {
 
 CommandFixture::CommandFixture()
-    : fakes(std::make_unique<FakeServiceSet>(dir.filePath(QStringLiteral("config")))), window(std::make_unique<QWidget>())
+    : fakes(std::make_unique<FakeServiceSet>(dir.filePath(QStringLiteral("config")))),
+      window(std::make_unique<QWidget>())
 {
     dir.createDirectory(QStringLiteral("wave"));
     dir.createDirectory(QStringLiteral("dest"));
@@ -34,9 +35,11 @@ CommandFixture::CommandFixture()
     cmdDelete = new CommandButton(QStringLiteral("削除(&Delete)"), window.get());
     cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), window.get());
     spnWave = new SpinButton(window.get());
-    QObject::connect(dirWave, &DirListBox::Change, window.get(), [this] { filWave->setPath(dirWave->Path()); });
+    QObject::connect(dirWave, &DirListBox::Change, window.get(),
+                     [this] { filWave->setPath(dirWave->Path()); });
     QObject::connect(filWave, &FileListBox::Click, window.get(), [this] { UpdateCommandsForSelection(); });
-    QObject::connect(filWave, &FileListBox::PathChange, window.get(), [this] { UpdateCommandsForSelection(); });
+    QObject::connect(filWave, &FileListBox::PathChange, window.get(),
+                     [this] { UpdateCommandsForSelection(); });
     window->show();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
@@ -65,9 +68,9 @@ void CommandFixture::UpdateCommandsForSelection()
 
 FileCommandContext CommandFixture::context()
 {
-    return FileCommandContext{*window,   *filWave,   *dirWave,   *txtCopyDirectory, *txtMessage,
-                              *cmdWave,  *cmdCopy,   *cmdDelete, *cmdRename,        *spnWave,
-                              FileIndex, OperationCount, state,  fakes->services()};
+    return FileCommandContext{*window,   *filWave,       *dirWave,   *txtCopyDirectory, *txtMessage,
+                              *cmdWave,  *cmdCopy,       *cmdDelete, *cmdRename,        *spnWave,
+                              FileIndex, OperationCount, state,      fakes->services()};
 }
 
 QByteArray contentsFor(const QString& name)
@@ -154,8 +157,8 @@ QStringList CommandFixture::logLines() const
 
 QStringList CommandFixture::namesIn(const QString& relative) const
 {
-    return QDir(dir.filePath(relative)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                   QDir::Name);
+    return QDir(dir.filePath(relative))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray CommandFixture::waveContents(const QString& name) const

@@ -18,7 +18,7 @@ class FileListBox;
 class MultiLineTextBox;
 class SpinButton;
 class TextBox;
-}
+} // namespace chimlark
 
 namespace chimlark::test {
 

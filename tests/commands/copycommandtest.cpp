@@ -18,7 +18,8 @@ using namespace chimlark::test;
 
 namespace {
 
-const QString OverwritePrompt = QStringLiteral("同一のファイル名のファイルが存在します。\n\r上書きしますか？");
+const QString OverwritePrompt =
+    QStringLiteral("同一のファイル名のファイルが存在します。\n\r上書きしますか？");
 const QString OverwriteTitle = QStringLiteral("Chimlark:ファイル上書きの確認");
 
 QString copyLine(int count, const QString& name, const QString& destination)
@@ -26,7 +27,15 @@ QString copyLine(int count, const QString& name, const QString& destination)
     return QStringLiteral("%1 / %2 を %3 にコピーしました").arg(count).arg(name, destination);
 }
 
-enum class Fault { MissingDestination, ReadOnlyDestination, FullDisk, DirectoryHoldsName, SourceVanished, ReadOnlyFile };
+enum class Fault
+{
+    MissingDestination,
+    ReadOnlyDestination,
+    FullDisk,
+    DirectoryHoldsName,
+    SourceVanished,
+    ReadOnlyFile
+};
 
 } // namespace
 
@@ -55,12 +64,15 @@ private slots:
         QCOMPARE(f->OperationCount, 1);
         QCOMPARE(f->filWave->ListIndex(), 1);
         QCOMPARE(f->FileIndex, 1);
-        QCOMPARE(f->fakes->pointer.changes, (QList<PointerService::Shape>{PointerService::Hourglass, PointerService::Default}));
+        QCOMPARE(f->fakes->pointer.changes,
+                 (QList<PointerService::Shape>{PointerService::Hourglass, PointerService::Default}));
         QVERIFY(f->fakes->messages.shown.isEmpty());
 
         f->copy();
-        QCOMPARE(f->namesIn(QStringLiteral("dest")), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
-        QCOMPARE(f->txtMessage->Text(), copyLine(1, QStringLiteral("a.wav"), f->destPath()) + QStringLiteral("\r\n") +
+        QCOMPARE(f->namesIn(QStringLiteral("dest")),
+                 (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+        QCOMPARE(f->txtMessage->Text(), copyLine(1, QStringLiteral("a.wav"), f->destPath()) +
+                                            QStringLiteral("\r\n") +
                                             copyLine(2, QStringLiteral("b.wav"), f->destPath()));
         QCOMPARE(f->filWave->ListIndex(), 2);
         QCOMPARE(f->FileIndex, 2);
@@ -154,10 +166,13 @@ private slots:
     {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("destination directory missing") << Fault::MissingDestination << systemErrorText(ENOENT);
-        QTest::newRow("destination directory read-only") << Fault::ReadOnlyDestination << systemErrorText(EACCES);
+        QTest::newRow("destination directory missing")
+            << Fault::MissingDestination << systemErrorText(ENOENT);
+        QTest::newRow("destination directory read-only")
+            << Fault::ReadOnlyDestination << systemErrorText(EACCES);
         QTest::newRow("destination full") << Fault::FullDisk << systemErrorText(EFBIG);
-        QTest::newRow("destination name held by a directory") << Fault::DirectoryHoldsName << systemErrorText(EISDIR);
+        QTest::newRow("destination name held by a directory")
+            << Fault::DirectoryHoldsName << systemErrorText(EISDIR);
         QTest::newRow("source vanished") << Fault::SourceVanished << systemErrorText(ENOENT);
         QTest::newRow("existing file made read-only") << Fault::ReadOnlyFile << systemErrorText(EACCES);
     }
@@ -252,6 +267,18 @@ private slots:
         QVERIFY(f->namesIn(QStringLiteral("dest")).isEmpty());
         QVERIFY(f->logLines().isEmpty());
         QCOMPARE(f->filWave->ListIndex(), 0);
+    }
+
+    // After a rename moved the file away nothing is selected, while cmdCopy may still be enabled.
+    void nothingSelectedCopiesNothing()
+    {
+        f->filWave->setListIndex(-1);
+        f->copy();
+        QVERIFY(f->fakes->messages.shown.isEmpty());
+        QVERIFY(f->fakes->pointer.changes.isEmpty());
+        QVERIFY(f->namesIn(QStringLiteral("dest")).isEmpty());
+        QVERIFY(f->logLines().isEmpty());
+        QCOMPARE(f->OperationCount, 0);
     }
 
     void namesInAnyScript_data()

@@ -29,7 +29,12 @@ QRect twipsRect(double left, double top, double width, double height)
     return {twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height)};
 }
 
-enum class Failure { ExistingName, MissingDirectory, ReadOnlyDirectory };
+enum class Failure
+{
+    ExistingName,
+    MissingDirectory,
+    ReadOnlyDirectory
+};
 
 } // namespace
 
@@ -87,10 +92,11 @@ private slots:
         QCOMPARE(dialog->txtNewFileName().geometry(), twipsRect(210, 315, 6735, 330));
         QCOMPARE(dialog->cmdCancel().geometry(), twipsRect(3675, 2730, 1485, 540));
         QCOMPARE(dialog->cmdRename().geometry(), twipsRect(5460, 2730, 1800, 540));
-        // Centred by the outer size known at load, before the window manager frames the window.
+        // Centred by its outer size, frame included.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QVERIFY(std::abs(dialog->frameGeometry().x() - (screen.width() - dialog->width()) / 2) <= 1);
-        QVERIFY(std::abs(dialog->frameGeometry().y() - (screen.height() - dialog->height()) / 2) <= 1);
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY(std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1);
+        QVERIFY(std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1);
     }
 
     void tabOrderRunsTextCancelRename()
@@ -184,7 +190,8 @@ private slots:
             QVERIFY(dialog->isVisible());
             QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
             QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
-            QCOMPARE(QDir(wave).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("take1.wav")});
+            QCOMPARE(QDir(wave).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("take1.wav")});
         }
     }
 
@@ -246,13 +253,16 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("stillOpen");
         QTest::addColumn<bool>("renamed");
-        QTest::newRow("Enter renames") << QStringLiteral("take2.wav") << false << int(Qt::Key_Return) << false << true;
-        QTest::newRow("keypad Enter renames") << QStringLiteral("take2.wav") << false << int(Qt::Key_Enter) << false << true;
-        QTest::newRow("Enter on the old name does nothing") << QStringLiteral("take1.wav") << false << int(Qt::Key_Return)
-                                                           << true << false;
-        QTest::newRow("Enter on Cancel cancels") << QStringLiteral("take2.wav") << true << int(Qt::Key_Return) << false
-                                                 << false;
-        QTest::newRow("Escape cancels") << QStringLiteral("take2.wav") << false << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Enter renames")
+            << QStringLiteral("take2.wav") << false << int(Qt::Key_Return) << false << true;
+        QTest::newRow("keypad Enter renames")
+            << QStringLiteral("take2.wav") << false << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Enter on the old name does nothing")
+            << QStringLiteral("take1.wav") << false << int(Qt::Key_Return) << true << false;
+        QTest::newRow("Enter on Cancel cancels")
+            << QStringLiteral("take2.wav") << true << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Escape cancels")
+            << QStringLiteral("take2.wav") << false << int(Qt::Key_Escape) << false << false;
     }
     void keys()
     {

@@ -34,10 +34,10 @@ private slots:
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
             dir->createFile(QStringLiteral("wave/") + QLatin1String(name), contentsFor(QLatin1String(name)));
         dir->createDirectory(QStringLiteral("dest"));
-        fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
-                              dir->filePath(QStringLiteral("wave")));
-        fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
-                              dir->filePath(QStringLiteral("dest")));
+        fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"),
+                              QStringLiteral("InitDirectory"), dir->filePath(QStringLiteral("wave")));
+        fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"),
+                              QStringLiteral("CopyDirectory"), dir->filePath(QStringLiteral("dest")));
         state = AppState{};
         window = std::make_unique<frmChimlark32>(state, fakes->services(), application);
         window->Load();
@@ -57,8 +57,9 @@ private slots:
     {
         QTest::mouseClick(&window->cmdCopy(), Qt::LeftButton);
         QCOMPARE(dir->contents(QStringLiteral("dest/a.wav")), contentsFor(QStringLiteral("a.wav")));
-        QCOMPARE(window->txtMessage().Text(), QStringLiteral("1 / a.wav を %1 にコピーしました")
-                                                  .arg(dir->filePath(QStringLiteral("dest"))));
+        QCOMPARE(
+            window->txtMessage().Text(),
+            QStringLiteral("1 / a.wav を %1 にコピーしました").arg(dir->filePath(QStringLiteral("dest"))));
         QCOMPARE(window->OperationCount(), 1);
         QCOMPARE(window->filWave().ListIndex(), 1);
         QCOMPARE(window->FileIndex(), 1);

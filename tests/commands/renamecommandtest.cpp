@@ -22,7 +22,12 @@ QString renameLine(int count, const QString& name)
     return QStringLiteral("%1 / %2 に改名しました").arg(count).arg(name);
 }
 
-enum class Closing { CancelButton, EscapeKey, CloseBox };
+enum class Closing
+{
+    CancelButton,
+    EscapeKey,
+    CloseBox
+};
 
 } // namespace
 
@@ -131,7 +136,8 @@ private slots:
         });
         f->rename();
         QCOMPARE(f->modalsSeen(), 1);
-        QCOMPARE(f->entries(), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")}));
+        QCOMPARE(f->entries(),
+                 (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")}));
         QVERIFY(!f->dir.exists(QStringLiteral("wave/never.WAV")));
         QCOMPARE(f->state.RenameFileName, QStringLiteral("c.wav"));
         QCOMPARE(f->filWave->ListIndex(), 2);

@@ -32,7 +32,12 @@ QString cleaned(const QString& path)
     return QDir::cleanPath(path);
 }
 
-enum class Closing { CancelButton, EscapeKey, CloseBox };
+enum class Closing
+{
+    CancelButton,
+    EscapeKey,
+    CloseBox
+};
 
 } // namespace
 
@@ -90,10 +95,11 @@ private slots:
         QCOMPARE(dialog->cmdCancel().geometry(), twipsRect(4410, 105, 1695, 540));
         QCOMPARE(dialog->cmdOK().geometry(), twipsRect(4410, 735, 1695, 540));
         QCOMPARE(dialog->txtCopyDirectory().geometry(), twipsRect(105, 2940, 6000, 330));
-        // Centred by the outer size known at load, before the window manager frames the window.
+        // Centred by its outer size, frame included.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QVERIFY(std::abs(dialog->frameGeometry().x() - (screen.width() - dialog->width()) / 2) <= 1);
-        QVERIFY(std::abs(dialog->frameGeometry().y() - (screen.height() - dialog->height()) / 2) <= 1);
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY(std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1);
+        QVERIFY(std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1);
     }
 
     void opensOnTheDriveListAndTabsInOrder()
@@ -114,8 +120,10 @@ private slots:
         QTest::addColumn<bool>("usable");
         QTest::addColumn<QString>("expectedRelative");
         QTest::newRow("directory") << QStringLiteral("dest") << true << QStringLiteral("dest");
-        QTest::newRow("trailing separator") << QStringLiteral("dest/sub/") << true << QStringLiteral("dest/sub");
-        QTest::newRow("dot segments") << QStringLiteral("dest/sub/../sub/.") << true << QStringLiteral("dest/sub");
+        QTest::newRow("trailing separator")
+            << QStringLiteral("dest/sub/") << true << QStringLiteral("dest/sub");
+        QTest::newRow("dot segments")
+            << QStringLiteral("dest/sub/../sub/.") << true << QStringLiteral("dest/sub");
         QTest::newRow("missing directory") << QStringLiteral("nowhere/at/all") << false << QString();
         QTest::newRow("a file") << QStringLiteral("dest/file.wav") << false << QString();
     }

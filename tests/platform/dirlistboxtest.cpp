@@ -108,8 +108,8 @@ void DirListBoxTest::init()
     m_workingDirectory = QDir::currentPath();
     m_dir = std::make_unique<TestDir>();
     chimlark::test::setMode(m_dir->path(), 0755);
-    for (const char* directory : {"a/b/x", "a/b/y10", "a/b/y2", "a/b/.hidden", "a/c", "A/w", "A/deep/er", "A/N/sub",
-                                  "B/x", "locked/inner"})
+    for (const char* directory : {"a/b/x", "a/b/y10", "a/b/y2", "a/b/.hidden", "a/c", "A/w", "A/deep/er",
+                                  "A/N/sub", "B/x", "locked/inner"})
         m_dir->createDirectory(QString::fromUtf8(directory));
     m_dir->createWave(QStringLiteral("a/b/f.wav"));
     m_dir->createFile(QStringLiteral("a/b/notes"));
@@ -143,7 +143,8 @@ void DirListBoxTest::showsAncestorsAndSubdirectories()
     QCOMPARE(m_list->Path(), b);
 
     const QStringList chain = ancestors(b);
-    const QStringList subdirectories{b + QStringLiteral("/x"), b + QStringLiteral("/y2"), b + QStringLiteral("/y10")};
+    const QStringList subdirectories{b + QStringLiteral("/x"), b + QStringLiteral("/y2"),
+                                     b + QStringLiteral("/y10")};
     QCOMPARE(m_list->entries(), chain + subdirectories);
     // The root by its designation, each level one step in, the subdirectories one step further.
     const QList<Entry> entries = shownEntries(*m_list);
@@ -314,7 +315,8 @@ void DirListBoxTest::setPathToDrive_data()
     QTest::newRow("last shown before working directory") << w << QStringList{deep, bx} << A << deep;
     QTest::newRow("the other drive's own") << QString() << QStringList{deep, bx} << QStringLiteral("B") << bx;
     // A volume mounted inside another keeps its own current directory.
-    QTest::newRow("nested drive's directory is not the outer's") << QString() << QStringList{nsub, bx} << A << A;
+    QTest::newRow("nested drive's directory is not the outer's")
+        << QString() << QStringList{nsub, bx} << A << A;
     QTest::newRow("nested drive") << QString() << QStringList{nsub, bx} << N << nsub;
     QTest::newRow("working directory on the nested drive") << nsub << QStringList{} << A << A;
 }

@@ -204,8 +204,9 @@ void DriveListBoxTest::systemVolumes()
     QVERIFY(!drives.isEmpty());
     QCOMPARE(drives.first(), QStringLiteral("/"));
     QCOMPARE(QSet<QString>(drives.cbegin(), drives.cend()).size(), drives.size());
-    const QList<QByteArray> pseudo{"tmpfs", "devtmpfs", "proc", "sysfs", "overlay", "squashfs", "autofs", "devpts",
-                                   "cgroup", "cgroup2", "mqueue", "debugfs", "tracefs", "securityfs", "fusectl"};
+    const QList<QByteArray> pseudo{"tmpfs",    "devtmpfs", "proc",    "sysfs",      "overlay",
+                                   "squashfs", "autofs",   "devpts",  "cgroup",     "cgroup2",
+                                   "mqueue",   "debugfs",  "tracefs", "securityfs", "fusectl"};
     for (const QString& root : drives.mid(1)) {
         QVERIFY2(QFileInfo(root).isDir(), qPrintable(root));
         const QByteArray type = QStorageInfo(root).fileSystemType();

@@ -147,10 +147,11 @@ void FileListBoxTest::patternDoesNotDependOnHistory()
 void FileListBoxTest::listsWaveFilesOnly()
 {
     const QString wav = m_dir->createDirectory(QStringLiteral("wav"));
-    const QStringList listed{QStringLiteral("a.wav"),      QStringLiteral("B.WAV"),      QStringLiteral("c.Wav"),
-                             QStringLiteral("café.wav"),   QStringLiteral("d.wAv"),      QStringLiteral("ro.wav"),
-                             QStringLiteral("take02.wav"), QStringLiteral("take2.wav"),  QStringLiteral("take10.wav"),
-                             QStringLiteral("with space.wav"), QStringLiteral("テイク1.wav"), QStringLiteral("🎵 song.wav")};
+    const QStringList listed{
+        QStringLiteral("a.wav"),          QStringLiteral("B.WAV"),       QStringLiteral("c.Wav"),
+        QStringLiteral("café.wav"),       QStringLiteral("d.wAv"),       QStringLiteral("ro.wav"),
+        QStringLiteral("take02.wav"),     QStringLiteral("take2.wav"),   QStringLiteral("take10.wav"),
+        QStringLiteral("with space.wav"), QStringLiteral("テイク1.wav"), QStringLiteral("🎵 song.wav")};
     for (const QString& name : listed)
         m_dir->createWave(QStringLiteral("wav/") + name);
     chimlark::test::setMode(m_dir->filePath(QStringLiteral("wav/ro.wav")), 0444);

@@ -36,7 +36,8 @@ struct Window
         copyText = new TextBox(copyFrame);
         browse = new CommandButton(QStringLiteral("参照(&Browse)..."), copyFrame);
         log = new MultiLineTextBox(&widget);
-        waveFrame = new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), &widget);
+        waveFrame =
+            new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), &widget);
         spin = new SpinButton(waveFrame);
         play = new CommandButton(QStringLiteral("鳴らす(&Wave)"), waveFrame);
         files = new FileListBox(waveFrame);
@@ -64,8 +65,8 @@ struct Window
         label->move(0, 0);
         widget.resize(440, 370);
 
-        applyTabOrder({exit, waveFrame, directories, drives, files, play, help, label, copy, copyFrame, copyText,
-                       log, spin, browse, rename});
+        applyTabOrder({exit, waveFrame, directories, drives, files, play, help, label, copy, copyFrame,
+                       copyText, log, spin, browse, rename});
         keys = new WindowKeys(&widget);
         keys->setDefaultButton(play);
         keys->setCancelButton(rename);
@@ -92,12 +93,12 @@ struct Window
     QWidget* control(const QString& name) const
     {
         const QHash<QString, QWidget*> controls{
-            {QStringLiteral("exit"), exit},       {QStringLiteral("directories"), directories},
-            {QStringLiteral("drives"), drives},   {QStringLiteral("files"), files},
-            {QStringLiteral("play"), play},       {QStringLiteral("help"), help},
-            {QStringLiteral("copy"), copy},       {QStringLiteral("copyText"), copyText},
-            {QStringLiteral("log"), log},         {QStringLiteral("spin"), spin},
-            {QStringLiteral("browse"), browse},   {QStringLiteral("rename"), rename}};
+            {QStringLiteral("exit"), exit},     {QStringLiteral("directories"), directories},
+            {QStringLiteral("drives"), drives}, {QStringLiteral("files"), files},
+            {QStringLiteral("play"), play},     {QStringLiteral("help"), help},
+            {QStringLiteral("copy"), copy},     {QStringLiteral("copyText"), copyText},
+            {QStringLiteral("log"), log},       {QStringLiteral("spin"), spin},
+            {QStringLiteral("browse"), browse}, {QStringLiteral("rename"), rename}};
         return controls.value(name);
     }
 
@@ -284,7 +285,8 @@ void KeysAndFramesTest::disabledDefaultIsNotPressed()
 void KeysAndFramesTest::escapePressesCancel_data()
 {
     QTest::addColumn<QString>("focus");
-    for (const char* name : {"copyText", "files", "exit", "play", "directories", "drives", "log", "spin", "rename"})
+    for (const char* name :
+         {"copyText", "files", "exit", "play", "directories", "drives", "log", "spin", "rename"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -352,11 +354,12 @@ void KeysAndFramesTest::frameAccessKeyFocusesNextControl_data()
 
     QTest::newRow("directory frame") << int(Qt::Key_D) << QString() << QStringLiteral("exit")
                                      << QStringLiteral("directories");
-    QTest::newRow("from inside the frame") << int(Qt::Key_D) << QString() << QStringLiteral("play")
-                                           << QStringLiteral("directories");
-    QTest::newRow("copy frame") << int(Qt::Key_O) << QString() << QStringLiteral("exit") << QStringLiteral("copyText");
-    QTest::newRow("next one disabled") << int(Qt::Key_D) << QStringLiteral("directories") << QStringLiteral("exit")
-                                       << QStringLiteral("drives");
+    QTest::newRow("from inside the frame")
+        << int(Qt::Key_D) << QString() << QStringLiteral("play") << QStringLiteral("directories");
+    QTest::newRow("copy frame") << int(Qt::Key_O) << QString() << QStringLiteral("exit")
+                                << QStringLiteral("copyText");
+    QTest::newRow("next one disabled") << int(Qt::Key_D) << QStringLiteral("directories")
+                                       << QStringLiteral("exit") << QStringLiteral("drives");
     QTest::newRow("from a text box") << int(Qt::Key_D) << QString() << QStringLiteral("copyText")
                                      << QStringLiteral("directories");
 }

@@ -60,7 +60,9 @@ void driveNextMessageBox(SeenBox& seen, std::function<void(QMessageBox&)> answer
 
 std::function<void(QMessageBox&)> pressKey(Qt::Key key)
 {
-    return [key](QMessageBox& box) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, key); };
+    return [key](QMessageBox& box) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, key);
+    };
 }
 
 std::function<void(QMessageBox&)> clickButton(QMessageBox::StandardButton which)
@@ -113,20 +115,28 @@ void MessageBoxTest::styles_data()
     QTest::newRow("16 click OK") << 16 << stop << ok << int(QMessageBox::Ok) << QStringLiteral("Ok") << 1;
     QTest::newRow("33 Enter") << 33 << question << okCancel << int(QMessageBox::Ok) << enter << 1;
     QTest::newRow("33 Escape") << 33 << question << okCancel << int(QMessageBox::Ok) << escape << 2;
-    QTest::newRow("33 click Cancel") << 33 << question << okCancel << int(QMessageBox::Ok) << QStringLiteral("Cancel") << 2;
+    QTest::newRow("33 click Cancel") << 33 << question << okCancel << int(QMessageBox::Ok)
+                                     << QStringLiteral("Cancel") << 2;
     QTest::newRow("36 Enter") << 36 << question << yesNo << int(QMessageBox::Yes) << enter << 6;
     QTest::newRow("36 Escape") << 36 << question << yesNo << int(QMessageBox::Yes) << escape << 7;
-    QTest::newRow("36 click No") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("No") << 7;
-    QTest::newRow("36 click Yes") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("Yes") << 6;
+    QTest::newRow("36 click No") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("No")
+                                 << 7;
+    QTest::newRow("36 click Yes") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("Yes")
+                                  << 6;
     // The window's close box, or the dialog ended by other means, answers as Escape does.
-    QTest::newRow("33 closed") << 33 << question << okCancel << int(QMessageBox::Ok) << QStringLiteral("close") << 2;
-    QTest::newRow("36 closed") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("close") << 7;
-    QTest::newRow("36 ended") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("reject") << 7;
-    QTest::newRow("49 ended") << 49 << exclamation << okCancel << int(QMessageBox::Ok) << QStringLiteral("reject") << 2;
+    QTest::newRow("33 closed") << 33 << question << okCancel << int(QMessageBox::Ok)
+                               << QStringLiteral("close") << 2;
+    QTest::newRow("36 closed") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("close")
+                               << 7;
+    QTest::newRow("36 ended") << 36 << question << yesNo << int(QMessageBox::Yes) << QStringLiteral("reject")
+                              << 7;
+    QTest::newRow("49 ended") << 49 << exclamation << okCancel << int(QMessageBox::Ok)
+                              << QStringLiteral("reject") << 2;
     QTest::newRow("0 ended") << 0 << none << ok << int(QMessageBox::Ok) << QStringLiteral("reject") << 1;
     QTest::newRow("49 Enter") << 49 << exclamation << okCancel << int(QMessageBox::Ok) << enter << 1;
     QTest::newRow("49 Escape") << 49 << exclamation << okCancel << int(QMessageBox::Ok) << escape << 2;
-    QTest::newRow("49 click OK") << 49 << exclamation << okCancel << int(QMessageBox::Ok) << QStringLiteral("Ok") << 1;
+    QTest::newRow("49 click OK") << 49 << exclamation << okCancel << int(QMessageBox::Ok)
+                                 << QStringLiteral("Ok") << 1;
 }
 
 void MessageBoxTest::styles()
@@ -149,13 +159,15 @@ void MessageBoxTest::styles()
         act = [](QMessageBox& box) { box.reject(); };
     else
         act = clickButton(QMessageBox::StandardButton(
-            QMessageBox::staticMetaObject.enumerator(QMessageBox::staticMetaObject.indexOfEnumerator("StandardButton"))
+            QMessageBox::staticMetaObject
+                .enumerator(QMessageBox::staticMetaObject.indexOfEnumerator("StandardButton"))
                 .keyToValue(action.toLatin1().constData())));
 
     SeenBox seen;
     driveNextMessageBox(seen, act);
     WidgetMessageBoxService service;
-    const int result = service.ShowMessage(QStringLiteral("ファイルを削除しますか"), style, QStringLiteral("題"));
+    const int result =
+        service.ShowMessage(QStringLiteral("ファイルを削除しますか"), style, QStringLiteral("題"));
     QVERIFY(seen.found);
     QCOMPARE(result, answer);
     QCOMPARE(int(seen.icon), icon);

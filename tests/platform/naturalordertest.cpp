@@ -32,8 +32,8 @@ void NaturalOrderTest::comesBefore_data()
     QTest::newRow("zero-padded against plain") << QStringLiteral("take9") << QStringLiteral("take010");
     QTest::newRow("second number decides") << QStringLiteral("x1y2") << QStringLiteral("x1y10");
     QTest::newRow("number before the suffix") << QStringLiteral("file2b") << QStringLiteral("file10a");
-    QTest::newRow("longer than 64 bits") << QStringLiteral("n99999999999999999999")
-                                         << QStringLiteral("n100000000000000000000");
+    QTest::newRow("longer than 64 bits")
+        << QStringLiteral("n99999999999999999999") << QStringLiteral("n100000000000000000000");
     QTest::newRow("zero") << QStringLiteral("take0") << QStringLiteral("take1");
     // Plain code-unit order puts upper case first; the list ignores case.
     QTest::newRow("case ignored, letters") << QStringLiteral("a.wav") << QStringLiteral("B.wav");
@@ -45,6 +45,10 @@ void NaturalOrderTest::comesBefore_data()
     QTest::newRow("Japanese with numbers") << QStringLiteral("テイク2.wav") << QStringLiteral("テイク10.wav");
     QTest::newRow("emoji with numbers") << QStringLiteral("🎵2") << QStringLiteral("🎵10");
     QTest::newRow("space before letters") << QStringLiteral("a b") << QStringLiteral("ab");
+    // Single digits make the longest keys for their length.
+    QTest::newRow("all single digits")
+        << QStringLiteral("1a2b3c4d5e6f7g8h9") << QStringLiteral("1a2b3c4d5e6f7g8h10");
+    QTest::newRow("one digit") << QStringLiteral("1") << QStringLiteral("2");
 }
 
 void NaturalOrderTest::comesBefore()
@@ -68,7 +72,8 @@ void NaturalOrderTest::sameValueIsDeterministic_data()
 
     QTest::newRow("zero padding") << QStringList{QStringLiteral("take2"), QStringLiteral("take02"),
                                                  QStringLiteral("take002")};
-    QTest::newRow("letter case") << QStringList{QStringLiteral("TAKE"), QStringLiteral("take"), QStringLiteral("Take")};
+    QTest::newRow("letter case") << QStringList{QStringLiteral("TAKE"), QStringLiteral("take"),
+                                                QStringLiteral("Take")};
     QTest::newRow("both") << QStringList{QStringLiteral("A01"), QStringLiteral("a1"), QStringLiteral("a01"),
                                          QStringLiteral("A1")};
 }

@@ -134,7 +134,8 @@ void TextBoxTest::multiLineTextUsesCrLf_data()
     QTest::addColumn<int>("lines");
 
     QTest::newRow("one line") << QStringLiteral("abc") << QStringLiteral("abc") << 1;
-    QTest::newRow("two lines") << QStringLiteral("1 copy\r\n2 delete") << QStringLiteral("1 copy\r\n2 delete") << 2;
+    QTest::newRow("two lines") << QStringLiteral("1 copy\r\n2 delete") << QStringLiteral("1 copy\r\n2 delete")
+                               << 2;
     QTest::newRow("trailing break") << QStringLiteral("a\r\n") << QStringLiteral("a\r\n") << 2;
     QTest::newRow("blank line") << QStringLiteral("a\r\n\r\nb") << QStringLiteral("a\r\n\r\nb") << 3;
     QTest::newRow("LF written") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb") << 2;
