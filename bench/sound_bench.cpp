@@ -83,13 +83,13 @@ bool writeWave(const QString& path, quint32 dataBytes)
             appendLe16(bytes, quint16(value));
     }
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-           && file.resize(headerSize + dataBytes);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+           file.resize(headerSize + dataBytes);
 }
 
 qint64 fileSize(const QByteArray& path)
 {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(path.constData(), &status) == 0 ? status.st_size : 0;
 }
 
@@ -178,8 +178,8 @@ void escapeAfter(int milliseconds, QObject* target)
     });
 }
 
-std::optional<double> serviceFirstSound(chimlark::QtSoundService& sound, FirstSoundWatch& watch, const QString& path,
-                                        QObject* target, int stopAfterMs)
+std::optional<double> serviceFirstSound(chimlark::QtSoundService& sound, FirstSoundWatch& watch,
+                                        const QString& path, QObject* target, int stopAfterMs)
 {
     watch.arm();
     if (stopAfterMs > 0)
@@ -259,7 +259,8 @@ int main(int argc, char** argv)
     const QString sink = qEnvironmentVariable("CHIMLARK_TEST_SINK");
     const QByteArray monitor = qgetenv("CHIMLARK_TEST_MONITOR");
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || sink.isEmpty() || monitor.isEmpty()) {
-        std::fprintf(stderr, "run me through bench/run-sound-bench.sh (needs the private PulseAudio server)\n");
+        std::fprintf(stderr,
+                     "run me through bench/run-sound-bench.sh (needs the private PulseAudio server)\n");
         return 1;
     }
 
@@ -306,7 +307,8 @@ int main(int argc, char** argv)
     // Memory while streaming the large file for four seconds, sampled every 20 ms.
     qint64 playingKb = 0;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { playingKb = std::max(playingKb, statusKb("VmRSS:")); });
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { playingKb = std::max(playingKb, statusKb("VmRSS:")); });
     const bool peakReset = resetPeak();
     sampler.start(20);
     escapeAfter(4000, &target);
@@ -314,7 +316,8 @@ int main(int argc, char** argv)
     sampler.stop();
     const qint64 peakKb = statusKb("VmHWM:");
 
-    std::printf("Sound service benchmark: null sink %s, %d runs each, min / median / max\n", qPrintable(sink), Runs);
+    std::printf("Sound service benchmark: null sink %s, %d runs each, min / median / max\n", qPrintable(sink),
+                Runs);
     std::printf("first sound, ms after the call (QtSoundService) or the start of paplay:\n");
     std::printf("  1 s file:   QtSoundService %s    paplay %s\n", qPrintable(summary(serviceSecond)),
                 qPrintable(summary(paplaySecond)));
@@ -322,7 +325,8 @@ int main(int argc, char** argv)
                 qPrintable(summary(paplayLarge)));
     std::printf("1 s file: the call returned %s ms after the sound's end was due (first sound + 1000 ms)\n",
                 qPrintable(summary(returnAfter)));
-    std::printf("memory (resident): %.1f MB at start, %.1f MB at rest after one play\n", mb(coldKb), mb(restKb));
+    std::printf("memory (resident): %.1f MB at start, %.1f MB at rest after one play\n", mb(coldKb),
+                mb(restKb));
     std::printf("  playing the 2 GB file for 4 s: highest sampled %.1f MB (%+.1f MB)", mb(playingKb),
                 mb(playingKb - restKb));
     if (peakReset)

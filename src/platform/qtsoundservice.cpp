@@ -129,7 +129,12 @@ void convertSamples(const float* from, std::size_t count, char* to, double scale
 class Playback
 {
 public:
-    enum class Result { Played, NothingToPlay, Unplayable };
+    enum class Result
+    {
+        Played,
+        NothingToPlay,
+        Unplayable
+    };
 
     Playback(WaveDecoder& decoder, const QAudioDevice& device, const QAudioFormat& format)
         : m_decoder(decoder), m_format(format), m_sink(device, format),
@@ -143,8 +148,8 @@ public:
         QObject::connect(&m_sink, &QAudioSink::stateChanged, [this](QAudio::State state) {
             // Idle after the last write comes from the server's drain: the last sample has been
             // heard. Idle before it is only an underrun, which the next block ends.
-            if ((state == QAudio::IdleState && m_allWritten)
-                || (state == QAudio::StoppedState && m_sink.error() != QAudio::NoError))
+            if ((state == QAudio::IdleState && m_allWritten) ||
+                (state == QAudio::StoppedState && m_sink.error() != QAudio::NoError))
                 m_loop.quit();
         });
     }
@@ -155,7 +160,8 @@ public:
             return m_decoder.failed() ? Result::Unplayable : Result::NothingToPlay;
         const std::int64_t soundBytes = m_decoder.frames() * m_format.bytesPerFrame();
         if (soundBytes < m_format.bytesForDuration(shortSoundUs))
-            m_sink.setBufferSize(qsizetype(std::max<std::int64_t>(2 * soundBytes, m_format.bytesForDuration(shortBufferUs))));
+            m_sink.setBufferSize(
+                qsizetype(std::max<std::int64_t>(2 * soundBytes, m_format.bytesForDuration(shortBufferUs))));
         m_device = m_sink.start();
         if (m_device == nullptr || m_sink.error() != QAudio::NoError)
             return Result::Unplayable;

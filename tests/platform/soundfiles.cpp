@@ -52,8 +52,8 @@ void appendFormatChunk(QByteArray& bytes, quint16 formatTag, quint16 channels, q
 
 } // namespace
 
-std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels, std::int64_t frames,
-                             double frequency, double amplitude)
+std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels,
+                             std::int64_t frames, double frequency, double amplitude)
 {
     std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
     for (std::int64_t i = 0; i < frames; ++i) {
@@ -115,8 +115,8 @@ void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate
             appendLe16(bytes, quint16(qint16(std::lround(value * 32767))));
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.resize(headerSize + dataBytes))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.resize(headerSize + dataBytes))
         qFatal("cannot write %s", qPrintable(path));
 }
 

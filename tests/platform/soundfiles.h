@@ -12,8 +12,8 @@ namespace chimlark::test {
 
 //! Writes a sine tone with libsndfile in the given format (SF_FORMAT_* container | encoding), the
 //! same on every channel, and returns the samples it handed over (interleaved).
-std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels, std::int64_t frames,
-                             double frequency, double amplitude = 0.5);
+std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels,
+                             std::int64_t frames, double frequency, double amplitude = 0.5);
 
 //! The bytes of a 44-byte WAVE header with any field values, good or bad, for dataBytes of data.
 QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 bitsPerSample,

@@ -41,7 +41,7 @@ public:
     //! The end of the recording so far, in bytes.
     qint64 position() const
     {
-        struct stat status {};
+        struct stat status = {};
         if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
             return 0;
         return status.st_size / frameBytes * frameBytes;
@@ -64,8 +64,9 @@ public:
         return mixed;
     }
 
-    //! Seconds of recording in a number of bytes.
+    //! Seconds of recording in a number of bytes, and back.
     static double seconds(qint64 bytes) { return double(bytes) / (rate * frameBytes); }
+    static qint64 bytes(double seconds) { return qint64(seconds * rate) * frameBytes; }
 
 private:
     QString m_path;
@@ -226,7 +227,10 @@ Take SoundServiceTest::play(const QString& path)
     m_sound->play(path);
     take.elapsedMs = timer.elapsed();
     take.returned = m_capture.position();
-    QTest::qWait(250);
+    // The recording trails what is played by its own latency: wait for a tail after the return.
+    const qint64 tail = take.returned + MonitorCapture::bytes(0.15);
+    if (!QTest::qWaitFor([&] { return m_capture.position() >= tail; }, 2000))
+        qWarning("the recording stalled");
     take.after = m_capture.position();
     take.samples = m_capture.samples(take.before, take.after);
     return take;
@@ -243,15 +247,18 @@ void SoundServiceTest::playsWholeSound_data()
 
     const QString plain = QStringLiteral("tone.wav");
     QTest::newRow("PCM 16 bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.3 << 440.0 << plain;
-    QTest::newRow("PCM 8 bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << 0.3 << 880.0
-                                      << plain;
-    QTest::newRow("PCM 24 bit 96 kHz") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000 << 2 << 0.3 << 440.0
-                                       << plain;
-    QTest::newRow("PCM 32 bit 3 ch") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 48000 << 3 << 0.3 << 880.0 << plain;
+    QTest::newRow("PCM 8 bit stereo")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << 0.3 << 880.0 << plain;
+    QTest::newRow("PCM 24 bit 96 kHz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000 << 2 << 0.3 << 440.0 << plain;
+    QTest::newRow("PCM 32 bit 3 ch") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 48000 << 3 << 0.3 << 880.0
+                                     << plain;
     QTest::newRow("float 32") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000 << 2 << 0.3 << 440.0 << plain;
     QTest::newRow("float 64") << (SF_FORMAT_WAV | SF_FORMAT_DOUBLE) << 44100 << 1 << 0.3 << 880.0 << plain;
-    QTest::newRow("extensible") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 44100 << 2 << 0.3 << 440.0 << plain;
-    QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 2 << 0.3 << 880.0 << plain;
+    QTest::newRow("extensible") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 44100 << 2 << 0.3 << 440.0
+                                << plain;
+    QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 2 << 0.3 << 880.0
+                               << plain;
     // Mono: libsndfile fills the last block of stereo MS ADPCM with stale samples, not silence.
     QTest::newRow("MS ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 22050 << 1 << 0.3 << 440.0 << plain;
     QTest::newRow("u-law 8 kHz") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1 << 0.3 << 440.0 << plain;
@@ -348,7 +355,7 @@ void SoundServiceTest::escapeStopsAtOnce()
     QVERIFY2(take.elapsedMs < 600, qPrintable(QString::number(take.elapsedMs)));
     QVERIFY2(sound.found && sound.length() > 0.2 && sound.length() < 0.5, qPrintable(describe(sound)));
     // Silence from just after the return on.
-    const qint64 quietFrom = take.returned + 30 * MonitorCapture::rate * MonitorCapture::frameBytes / 1000;
+    const qint64 quietFrom = take.returned + MonitorCapture::bytes(0.03);
     const Sound tail = findSound(m_capture.samples(quietFrom, m_capture.position()), 0.01);
     QVERIFY2(!tail.found, qPrintable(describe(tail)));
 }
@@ -372,8 +379,7 @@ void SoundServiceTest::discardsInputWhilePlaying()
     QTimer::singleShot(100, &target, [&] {
         paintsDuring = target.paints;
         QTest::mouseClick(target.button, Qt::LeftButton);
-        QTest::mouseClick(target.windowHandle(), Qt::LeftButton, {},
-                          target.button->geometry().center());
+        QTest::mouseClick(target.windowHandle(), Qt::LeftButton, {}, target.button->geometry().center());
         QTest::keyClicks(target.edit, QStringLiteral("abc"));
         QTest::keyClick(target.windowHandle(), Qt::Key_X);
         QTest::keyClick(&target, Qt::Key_S, Qt::ControlModifier);
@@ -458,8 +464,8 @@ void SoundServiceTest::unplayableBeepsAtOnce()
     } else if (kind == QLatin1String("directory")) {
         m_dir->createDirectory(QStringLiteral("x.wav"));
     } else if (kind == QLatin1String("fifo") || kind == QLatin1String("fifo link")) {
-        const QString fifo = m_dir->filePath(kind == QLatin1String("fifo") ? QStringLiteral("x.wav")
-                                                                           : QStringLiteral("fifo"));
+        const QString fifo =
+            m_dir->filePath(kind == QLatin1String("fifo") ? QStringLiteral("x.wav") : QStringLiteral("fifo"));
         QVERIFY(makeFifo(fifo));
         if (fifo != path)
             QVERIFY(QFile::link(fifo, path));
@@ -467,7 +473,8 @@ void SoundServiceTest::unplayableBeepsAtOnce()
     } else if (kind == QLatin1String("no channels")) {
         m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 0, 44100, 16, 400) + QByteArray(400, '\0'));
     } else if (kind == QLatin1String("40 channels")) {
-        m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 40, 44100, 16, 8000) + QByteArray(8000, '\0'));
+        m_dir->createFile(QStringLiteral("x.wav"),
+                          waveHeader(1, 40, 44100, 16, 8000) + QByteArray(8000, '\0'));
     } else if (kind == QLatin1String("2 GHz")) {
         m_dir->createFile(QStringLiteral("x.wav"),
                           waveHeader(1, 1, 2000000000, 16, 8000) + QByteArray(8000, '\0'));
@@ -491,7 +498,8 @@ void SoundServiceTest::corpusPlaysOrIsRefused_data()
     if (root.isEmpty())
         return;
     // The sounds of go-audio/ last seconds: the decoder's own test reads them to the end.
-    for (const QString& folder : {QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("unsupported")}) {
+    for (const QString& folder :
+         {QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("unsupported")}) {
         QDirIterator it(root + QStringLiteral("/wavefile/") + folder, {QStringLiteral("*.wav")}, QDir::Files);
         QStringList paths;
         while (it.hasNext())
@@ -541,7 +549,8 @@ void SoundServiceTest::noServerBeepsAtOnce()
     const QString path = m_dir->createWave(QStringLiteral("tone.wav"), 0.5, 440, 8000);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CHIMLARK_SOUND_CHILD"), path);
-    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("no-server")));
+    environment.insert(QStringLiteral("PULSE_SERVER"),
+                       QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("no-server")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->createDirectory(QStringLiteral("run")));
     environment.insert(QStringLiteral("PULSE_COOKIE"), m_dir->filePath(QStringLiteral("no-cookie")));
     environment.remove(QStringLiteral("CHIMLARK_TEST_MONITOR"));
@@ -552,7 +561,8 @@ void SoundServiceTest::noServerBeepsAtOnce()
     QVERIFY(child.waitForFinished(20000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
-    QVERIFY2(output.contains(QLatin1String("PASS   : SoundServiceTest::noServerChild()")), qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("PASS   : SoundServiceTest::noServerChild()")),
+             qPrintable(output));
 }
 
 void SoundServiceTest::noServerChild()

@@ -62,8 +62,8 @@ void WaveDecoderTest::corpus_data()
     paths.sort();
     for (const QString& path : paths) {
         const QString relative = QDir(root).relativeFilePath(path);
-        const bool mustDecode = relative.startsWith(QLatin1String("wavefile/valid/"))
-                                || relative.startsWith(QLatin1String("go-audio/"));
+        const bool mustDecode = relative.startsWith(QLatin1String("wavefile/valid/")) ||
+                                relative.startsWith(QLatin1String("go-audio/"));
         QTest::newRow(qPrintable(relative)) << path << mustDecode;
     }
 }
@@ -110,13 +110,14 @@ void WaveDecoderTest::decodesLayouts_data()
     QTest::addColumn<bool>("lossy");       // ADPCM
 
     QTest::newRow("PCM 8 bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 1 << 8000 << 1.0 / 128 << false;
-    QTest::newRow("PCM 16 bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 2 << 44100 << 1.0 / 32768 << false;
+    QTest::newRow("PCM 16 bit stereo")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 2 << 44100 << 1.0 / 32768 << false;
     QTest::newRow("PCM 24 bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 1 << 48000 << 1.0 / 8388608 << false;
     QTest::newRow("PCM 32 bit 3 ch") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 3 << 96000 << 1e-8 << false;
     QTest::newRow("float 32") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 2 << 44100 << 0.0 << false;
     QTest::newRow("float 64") << (SF_FORMAT_WAV | SF_FORMAT_DOUBLE) << 1 << 44100 << 1e-7 << false;
-    QTest::newRow("extensible 24 bit") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 2 << 48000 << 1.0 / 8388608
-                                       << false;
+    QTest::newRow("extensible 24 bit")
+        << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 2 << 48000 << 1.0 / 8388608 << false;
     QTest::newRow("extensible float") << (SF_FORMAT_WAVEX | SF_FORMAT_FLOAT) << 6 << 48000 << 0.0 << false;
     QTest::newRow("u-law") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 1 << 8000 << 0.02 << false;
     QTest::newRow("A-law") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 1 << 8000 << 0.02 << false;
@@ -262,7 +263,8 @@ void WaveDecoderTest::refuses()
     else if (kind == QLatin1String("no rate"))
         dir.createFile(QStringLiteral("x.wav"), waveHeader(1, 1, 0, 16, 400) + QByteArray(400, '\0'));
     else if (kind == QLatin1String("unknown tag"))
-        dir.createFile(QStringLiteral("x.wav"), waveHeader(0x4321, 1, 44100, 16, 400) + QByteArray(400, '\0'));
+        dir.createFile(QStringLiteral("x.wav"),
+                       waveHeader(0x4321, 1, 44100, 16, 400) + QByteArray(400, '\0'));
 
     QElapsedTimer timer;
     timer.start();
@@ -288,7 +290,8 @@ void WaveDecoderTest::readsRf64PastFourGigabytes()
     QCOMPARE(decoder.frames(), dataBytes / 4);
     std::vector<float> block(2 * 4800);
     QCOMPARE(decoder.read(block.data(), 4800), std::int64_t(4800));
-    const float expected = float(std::lround(0.5 * std::sin(2 * M_PI * 440 * 10 / 48000.0) * 32767) / 32768.0);
+    const float expected =
+        float(std::lround(0.5 * std::sin(2 * M_PI * 440 * 10 / 48000.0) * 32767) / 32768.0);
     QCOMPARE(block[20], expected);
     QCOMPARE(block[21], expected);
 }
