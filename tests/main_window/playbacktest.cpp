@@ -45,6 +45,7 @@ private slots:
     void spinArrowsAndKeysStepTheRightWay_data();
     void spinArrowsAndKeysStepTheRightWay();
     void pathIsJoinedWithOneSeparator_data();
+    void hoveredEntryShowsItsFormat();
     void pathIsJoinedWithOneSeparator();
 
 private:
@@ -260,6 +261,18 @@ void PlaybackTest::pathIsJoinedWithOneSeparator()
     QFETCH(QString, directory);
     QFETCH(QString, expected);
     QCOMPARE(JoinPath(directory, QStringLiteral("x.wav")), expected);
+}
+
+void PlaybackTest::hoveredEntryShowsItsFormat()
+{
+    frmChimlark32& w = startWith({QStringLiteral("a.wav")});
+    m_f->dir.createFile(QStringLiteral("music/broken.wav"), "not a wave file");
+    w.filWave().Refresh();
+    const QAbstractItemModel& model = *w.filWave().model();
+    // The fixture's files: 0.05 s of 16-bit mono at 8000 Hz.
+    QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(),
+             QStringLiteral("0.05 秒 / 8000 Hz / 16 bit / 1 ch"));
+    QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("再生できない形式"));
 }
 
 CHIMLARK_TEST_MAIN(PlaybackTest)
