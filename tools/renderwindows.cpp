@@ -11,14 +11,13 @@
 #include "posixfileservice.h"
 #include "soundservice.h"
 #include "textbox.h"
+#include "translations.h"
 #include "volumeservice.h"
 #include "widgetservices.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -57,9 +56,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output directory> <directory with WAVE files>\n", argv[0]);
         return 2;
     }
-    QTranslator translator;
-    if (translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&translator);
+    chimlark::installJapaneseQtTranslations();
 
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const QString waves = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();

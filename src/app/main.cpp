@@ -3,12 +3,11 @@
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
 #include "qtsoundservice.h"
+#include "translations.h"
 #include "volumeservice.h"
 #include "widgetservices.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <csignal>
 
@@ -23,9 +22,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
 
     // The interface is Japanese whatever the user's locale, Qt's own buttons included.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    chimlark::installJapaneseQtTranslations();
 
     chimlark::IniSettingsStore settings;
     chimlark::PosixFileService files;

@@ -1,5 +1,7 @@
 #include "widgetservices.h"
 
+#include "translations.h"
+
 #include "testmain.h"
 
 #include <QAbstractButton>
@@ -88,6 +90,8 @@ private slots:
     void defaultTitle();
     void lineBreaks_data();
     void lineBreaks();
+    void buttonsReadInJapanese_data();
+    void buttonsReadInJapanese();
 };
 
 void MessageBoxTest::styles_data()
@@ -217,6 +221,36 @@ void MessageBoxTest::lineBreaks()
     QVERIFY(seen.found);
     QCOMPARE(seen.text, shown);
     QCOMPARE(format, Qt::PlainText);
+}
+
+void MessageBoxTest::buttonsReadInJapanese_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("Yes and No") << int(MessageBoxService::YesNoQuestion)
+                                << QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")};
+    QTest::newRow("OK and Cancel") << int(MessageBoxService::OkCancelExclamation)
+                                   << QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")};
+}
+
+// The program's own texts are Japanese; Qt's standard buttons must be too, whatever the locale.
+void MessageBoxTest::buttonsReadInJapanese()
+{
+    QFETCH(int, style);
+    QFETCH(QStringList, captions);
+    static const bool installed = installJapaneseQtTranslations();
+    QVERIFY(installed);
+    QStringList shown;
+    SeenBox seen;
+    driveNextMessageBox(seen, [&shown](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+            shown.append(button->text());
+        box.reject();
+    });
+    WidgetMessageBoxService().ShowMessage(QStringLiteral("x"), style);
+    QVERIFY(seen.found);
+    for (const QString& caption : std::as_const(captions))
+        QVERIFY2(shown.contains(caption), qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 CHIMLARK_TEST_MAIN(MessageBoxTest)
