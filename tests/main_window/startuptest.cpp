@@ -10,6 +10,7 @@
 #include "testmain.h"
 #include "textbox.h"
 #include "twips.h"
+#include "unprivileged.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -59,6 +60,7 @@ private slots:
     void unusableSavedPositionCentresTheWindow();
     void removedSavedDirectoryShowsTheDrivesCurrentDirectory();
     void unavailableSavedDriveLeavesTheListsWhereTheyStood();
+    void unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn();
     void directoryWithoutWavesDisablesTheCommands();
     void copyDestinationEqualToTheDirectoryKeepsCopyDisabled();
     void pathChangeAndSelectionFollowTheEnablingTable();
@@ -210,6 +212,34 @@ void StartUpTest::unavailableSavedDriveLeavesTheListsWhereTheyStood()
     QCOMPARE(w.filWave().ListIndex(), -1);
     QVERIFY(!w.cmdWave().isEnabled());
     QVERIFY(!w.cmdCopy().isEnabled());
+}
+
+// The saved drive can be selected but its current directory cannot be read: the drive list's own
+// handler reports it, and the start-up then goes on to the saved directory.
+void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
+{
+    MainWindowFixture f;
+    const QString card = f.dir.createDirectory(QStringLiteral("card"));
+    const QString rec = f.dir.createDirectory(QStringLiteral("card/rec"));
+    f.dir.createWave(QStringLiteral("card/rec/take1.wav"));
+    f.fakes->volumes.roots = {QStringLiteral("/"), card};
+    f.saveSetting(QStringLiteral("InitDirectory"), rec);
+    for (const QString& path : {f.dir.path(), f.dir.filePath(QStringLiteral("config")),
+                                f.dir.filePath(QStringLiteral("config/Chimlark32")), f.application.path})
+        setMode(path, 0755);
+    setMode(f.settingsFile(), 0644);
+    setMode(card, 0711); // others may pass through it but not list it
+    frmChimlark32& w = f.create();
+    {
+        Unprivileged nobody;
+        w.Load();
+    }
+    QCOMPARE(f.fakes->messages.shown.size(), 1);
+    QVERIFY(f.fakes->messages.shown.first().prompt.startsWith(QStringLiteral("ドライブの選択でエラーが発生しました\r")));
+    QCOMPARE(f.fakes->messages.shown.first().style, 49);
+    QCOMPARE(w.drvWave().Drive(), card);
+    QCOMPARE(w.dirWave().Path(), rec);
+    QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
 }
 
 void StartUpTest::directoryWithoutWavesDisablesTheCommands()
