@@ -6,6 +6,7 @@
 #include "filelistbox.h"
 #include "spinbutton.h"
 #include "textbox.h"
+#include "unprivileged.h"
 
 #include <QApplication>
 #include <QDir>
@@ -168,12 +169,8 @@ QByteArray CommandFixture::waveContents(const QString& name) const
 
 void runWithoutPrivileges(const std::function<void()>& action)
 {
-    const bool root = geteuid() == 0;
-    if (root && (setegid(65534) != 0 || seteuid(65534) != 0))
-        qFatal("cannot take the identity of nobody");
+    Unprivileged nobody;
     action();
-    if (root && (seteuid(0) != 0 || setegid(0) != 0))
-        qFatal("cannot get root back");
 }
 
 void commitText(QWidget& lineEdit, const QString& text)
