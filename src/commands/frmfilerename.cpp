@@ -14,8 +14,6 @@
 #include "twips.h"
 #include "windowkeys.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace chimlark {
 
@@ -77,9 +75,7 @@ void frmFileRename::layoutDialog()
         LayoutFileRenameDialog(controls, m_state, screenSizeTwips());
         return;
     }
-    const QSizeF screen = screenSizeTwips();
-    twips::setTop(*this, (screen.height() - twips::Height(*this)) / 2);
-    twips::setLeft(*this, (screen.width() - twips::Width(*this)) / 2);
+    centreOnScreen(*this, screenSizeTwips());
 }
 
 void frmFileRename::Load()

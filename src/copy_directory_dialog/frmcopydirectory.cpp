@@ -13,8 +13,6 @@
 #include "twips.h"
 #include "windowkeys.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace chimlark {
 
@@ -79,9 +77,7 @@ void frmCopyDirectory::layoutDialog()
         LayoutCopyDirectoryDialog(controls, m_state, screenSizeTwips());
         return;
     }
-    const QSizeF screen = screenSizeTwips();
-    twips::setTop(*this, (screen.height() - twips::Height(*this)) / 2);
-    twips::setLeft(*this, (screen.width() - twips::Width(*this)) / 2);
+    centreOnScreen(*this, screenSizeTwips());
 }
 
 void frmCopyDirectory::Load()

@@ -18,6 +18,12 @@ QSizeF screenSizeTwips()
     return {twips::fromPixels(pixels.width()), twips::fromPixels(pixels.height())};
 }
 
+void centreOnScreen(QWidget& window, QSizeF screenTwips)
+{
+    twips::setTop(window, (screenTwips.height() - twips::Height(window)) / 2);
+    twips::setLeft(window, (screenTwips.width() - twips::Width(window)) / 2);
+}
+
 void LayoutFileRenameDialog(FileRenameDialogControls& c, const AppState& state, QSizeF screenTwips)
 {
     using namespace layout;

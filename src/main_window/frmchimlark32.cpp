@@ -1,7 +1,9 @@
 #include "frmchimlark32.h"
 
 #include "appstate.h"
+#include "beepservice.h"
 #include "commandbutton.h"
+#include "dialoglayouts.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "filecommandcontext.h"
@@ -26,15 +28,12 @@
 #include "textbox.h"
 #include "twips.h"
 #include "waveinfo.h"
-#include "beepservice.h"
 #include "windowkeys.h"
 #include "windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 namespace chimlark {
 
@@ -235,11 +234,7 @@ void frmChimlark32::placeWindow()
             return;
         }
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double screenWidth = screen ? twips::fromPixels(screen->geometry().width()) : 0;
-    const double screenHeight = screen ? twips::fromPixels(screen->geometry().height()) : 0;
-    twips::setTop(*this, (screenHeight - twips::Height(*this)) / 2);
-    twips::setLeft(*this, (screenWidth - twips::Width(*this)) / 2);
+    centreOnScreen(*this, screenSizeTwips());
 }
 
 void frmChimlark32::restoreDirectory()
