@@ -24,6 +24,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -98,19 +100,45 @@ void BM_ListFiles(benchmark::State& state)
     }
 }
 
+//! Names as a recorder or a sample library gives them, in a fixed random order as readdir hands
+//! them out (sorting already-sorted input is several times cheaper), each made in that order as
+//! a scan makes them.
+QStringList shuffledNames(int count)
+{
+    static const char* const stems[] = {"take", "Kick_Acoustic_", "Snare Room ", "テイク", "ZOOM"};
+    std::vector<int> order(size_t(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 random(42);
+    std::shuffle(order.begin(), order.end(), random);
+    QStringList names;
+    names.reserve(count);
+    for (const int i : order)
+        names.append(QStringLiteral("%1%2.wav").arg(QString::fromUtf8(stems[i % 5])).arg(i / 5));
+    return names;
+}
+
+//! A copy whose strings are fresh, laid out in memory in list order.
+QStringList freshCopy(const QStringList& names)
+{
+    QStringList copy;
+    copy.reserve(names.size());
+    for (const QString& name : names)
+        copy.append(QString(name.constData(), name.size()));
+    return copy;
+}
+
 void BM_SortNatural(benchmark::State& state)
 {
-    const QStringList listed =
-        chimlark::listFiles(g_directory, chimlark::NamePattern(QStringLiteral("*.wav")));
+    const QStringList names = shuffledNames(int(state.range(0)));
     QStringList shuffled;
     for (auto _ : state) {
         state.PauseTiming();
-        shuffled = listed;
-        std::reverse(shuffled.begin(), shuffled.end()); // as readdir might hand them out
+        shuffled = freshCopy(names);
         state.ResumeTiming();
         chimlark::sortNatural(shuffled);
         benchmark::DoNotOptimize(shuffled.constData());
     }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_FileListBoxSetPath(benchmark::State& state)
@@ -126,7 +154,7 @@ void BM_FileListBoxSetPath(benchmark::State& state)
 
 BENCHMARK(BM_BareScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ListFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SortNatural)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SortNatural)->Unit(benchmark::kMillisecond)->RangeMultiplier(10)->Range(1000, 1000000);
 BENCHMARK(BM_FileListBoxSetPath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 //! The console report, with the real time per iteration kept for the ratio.

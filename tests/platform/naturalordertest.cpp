@@ -19,6 +19,8 @@ private slots:
     void sameValueIsDeterministic_data();
     void sameValueIsDeterministic();
     void sortDoesNotDependOnInputOrder();
+    void largeListsAgreeWithPairwiseOrder_data();
+    void largeListsAgreeWithPairwiseOrder();
 };
 
 void NaturalOrderTest::comesBefore_data()
@@ -115,6 +117,40 @@ void NaturalOrderTest::sortDoesNotDependOnInputOrder()
         sortNatural(shuffled);
         QCOMPARE(shuffled, expected);
     }
+}
+
+// Big folders are sorted eight key bytes at a time and in parallel slices: the result must be
+// exactly what comparing the names two by two gives, across chunk borders and slice borders.
+void NaturalOrderTest::largeListsAgreeWithPairwiseOrder_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<int>("count");
+    QTest::newRow("short stem, one thread") << QStringLiteral("t") << 5000;
+    QTest::newRow("short stem, slices") << QStringLiteral("t") << 60000;
+    QTest::newRow("stem longer than a chunk") << QStringLiteral("Kick_Acoustic_Room_") << 60000;
+    QTest::newRow("stem ending at a chunk border") << QStringLiteral("ABCDEFG") << 30000;
+    QTest::newRow("Japanese stem") << QStringLiteral("テイク・ドラム") << 30000;
+}
+
+void NaturalOrderTest::largeListsAgreeWithPairwiseOrder()
+{
+    QFETCH(QString, stem);
+    QFETCH(int, count);
+    QRandomGenerator random(99);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        // Equal values in other spellings (case, zero padding) and runs of digits of every length.
+        const quint32 value = random.bounded(quint32(count / 3 + 1));
+        QString name =
+            (i % 7 == 0 ? stem.toUpper() : stem) + QString::number(value).rightJustified(i % 4, u'0');
+        if (i % 5 == 0)
+            name += QStringLiteral("_%1").arg(random.bounded(1000));
+        names.append(name + QStringLiteral(".wav"));
+    }
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), naturalLess);
+    sortNatural(names);
+    QCOMPARE(names, expected);
 }
 
 CHIMLARK_TEST_MAIN(NaturalOrderTest)
