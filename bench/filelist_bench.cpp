@@ -106,7 +106,7 @@ void BM_ListFiles(benchmark::State& state)
 QStringList shuffledNames(int count)
 {
     static const char* const stems[] = {"take", "Kick_Acoustic_", "Snare Room ", "テイク", "ZOOM"};
-    std::vector<int> order(size_t(count));
+    std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::mt19937 random(42);
     std::shuffle(order.begin(), order.end(), random);
