@@ -1,0 +1,99 @@
+#include "inputblocker.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+#include <exception>
+#include <thread>
+
+namespace chimlark {
+
+InputBlocker::InputBlocker(std::function<void()> onEscape, QWidget* allowed)
+    : m_onEscape(std::move(onEscape)), m_allowed(allowed)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputBlocker::~InputBlocker()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool InputBlocker::isAllowed(QObject* watched) const
+{
+    if (!m_allowed || !watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<QWidget*>(watched);
+    return widget == m_allowed || m_allowed->isAncestorOf(widget);
+}
+
+bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (isAllowed(watched))
+            return false;
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_onEscape)
+            m_onEscape();
+        return true;
+    case QEvent::ShortcutOverride:
+        if (isAllowed(watched))
+            return false;
+        // Accepted, so that no shortcut fires and the key arrives here as a KeyPress.
+        event->accept();
+        return true;
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return !isAllowed(watched);
+    default:
+        return false;
+    }
+}
+
+void runInBackground(const std::function<void()>& work, QWidget* allowed)
+{
+    QEventLoop loop;
+    InputBlocker blocker({}, allowed);
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued to the loop's thread: the quit cannot come before exec() has started.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace chimlark

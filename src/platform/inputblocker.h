@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace chimlark {
+
+//! While it lives, discards the user's input to every object of the program, as a blocking call of
+//! the original platform would have it lost, and calls onEscape for a press of Escape. Qt itself
+//! would only defer that input (ExcludeUserInputEvents) and deliver it afterwards.
+//!
+//! Input to the window `allowed` and its children still arrives: a progress window's Cancel
+//! button stays usable while everything else waits.
+class InputBlocker : public QObject
+{
+public:
+    explicit InputBlocker(std::function<void()> onEscape = {}, QWidget* allowed = nullptr);
+    ~InputBlocker() override;
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+    void setAllowed(QWidget* allowed) { m_allowed = allowed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isAllowed(QObject* watched) const;
+
+    std::function<void()> m_onEscape;
+    QPointer<QWidget> m_allowed;
+};
+
+//! Runs work on a worker thread while this thread keeps the windows repainting in a local event
+//! loop, the user's input held off (InputBlocker, Escape ignored, `allowed` as there). Returns once
+//! the work has finished, so the caller stays synchronous; rethrows what the work threw. The work
+//! must not touch widgets.
+void runInBackground(const std::function<void()>& work, QWidget* allowed = nullptr);
+
+} // namespace chimlark
