@@ -55,10 +55,8 @@ void MultiLineTextBox::appendText(const QString& text)
     const QString added = toDocumentText(text);
     cursor.insertText(added);
     // A screen reader reads out the new line.
-    if (QAccessible::isActive()) {
-        QAccessibleTextInsertEvent event(this, position, added);
-        QAccessible::updateAccessibility(&event);
-    }
+    QAccessibleTextInsertEvent event(this, position, added);
+    QAccessible::updateAccessibility(&event);
 }
 
 int MultiLineTextBox::SelStart() const

@@ -41,7 +41,8 @@ void CommandLineTest::init()
 {
     m_f = std::make_unique<MainWindowFixture>();
     m_root = encodeFileName(m_f->dir.path());
-    for (const QByteArray& folder : {QByteArray("/music"), QByteArray("/my \xe9\x9f\xb3 files"), QByteArray("/b\xff")})
+    for (const QByteArray& folder :
+         {QByteArray("/music"), QByteArray("/my \xe9\x9f\xb3 files"), QByteArray("/b\xff")})
         QCOMPARE(::mkdir(m_root + folder, 0755), 0);
     for (const QByteArray& file : {QByteArray("/music/a.wav"), QByteArray("/music/b.wav"),
                                    QByteArray("/my \xe9\x9f\xb3 files/\xe6\x9c\x9d \xe3\x81\xae.wav"),
@@ -72,25 +73,28 @@ void CommandLineTest::argumentsAskFor_data()
 
     const auto run = int(CommandLine::Run);
     QTest::newRow("nothing") << QByteArrayList{} << run << QByteArray() << QByteArray() << false;
-    QTest::newRow("folder") << QByteArrayList{"@/music"} << run << QByteArray("@/music") << QByteArray() << false;
+    QTest::newRow("folder") << QByteArrayList{"@/music"} << run << QByteArray("@/music") << QByteArray()
+                            << false;
     QTest::newRow("folder with a trailing slash")
         << QByteArrayList{"@/music/"} << run << QByteArray("@/music") << QByteArray() << false;
-    QTest::newRow("file") << QByteArrayList{"@/music/b.wav"} << run << QByteArray("@/music") << QByteArray("b.wav")
-                          << false;
+    QTest::newRow("file") << QByteArrayList{"@/music/b.wav"} << run << QByteArray("@/music")
+                          << QByteArray("b.wav") << false;
     QTest::newRow("spaces and Japanese")
         << QByteArrayList{"@/my \xe9\x9f\xb3 files/\xe6\x9c\x9d \xe3\x81\xae.wav"} << run
         << QByteArray("@/my \xe9\x9f\xb3 files") << QByteArray("\xe6\x9c\x9d \xe3\x81\xae.wav") << false;
     QTest::newRow("file not UTF-8") << QByteArrayList{"@/music/\xff\xfe.wav"} << run << QByteArray("@/music")
                                     << QByteArray("\xff\xfe.wav") << false;
-    QTest::newRow("folder not UTF-8") << QByteArrayList{"@/b\xff"} << run << QByteArray("@/b\xff") << QByteArray()
-                                      << false;
-    QTest::newRow("missing path") << QByteArrayList{"@/gone.wav"} << run << QByteArray() << QByteArray() << true;
+    QTest::newRow("folder not UTF-8")
+        << QByteArrayList{"@/b\xff"} << run << QByteArray("@/b\xff") << QByteArray() << false;
+    QTest::newRow("missing path") << QByteArrayList{"@/gone.wav"} << run << QByteArray() << QByteArray()
+                                  << true;
     QTest::newRow("a file named like an option, after --")
-        << QByteArrayList{"--", "@/music/a.wav"} << run << QByteArray("@/music") << QByteArray("a.wav") << false;
-    QTest::newRow("help") << QByteArrayList{"--help"} << int(CommandLine::Help) << QByteArray() << QByteArray()
-                          << false;
-    QTest::newRow("help wins over a path")
-        << QByteArrayList{"@/music", "--help"} << int(CommandLine::Help) << QByteArray() << QByteArray() << false;
+        << QByteArrayList{"--", "@/music/a.wav"} << run << QByteArray("@/music") << QByteArray("a.wav")
+        << false;
+    QTest::newRow("help") << QByteArrayList{"--help"} << int(CommandLine::Help) << QByteArray()
+                          << QByteArray() << false;
+    QTest::newRow("help wins over a path") << QByteArrayList{"@/music", "--help"} << int(CommandLine::Help)
+                                           << QByteArray() << QByteArray() << false;
     QTest::newRow("version") << QByteArrayList{"--version"} << int(CommandLine::Version) << QByteArray()
                              << QByteArray() << false;
     QTest::newRow("unknown option") << QByteArrayList{"--loud"} << int(CommandLine::Misuse) << QByteArray()
@@ -127,7 +131,8 @@ void CommandLineTest::theWindowOpensTheRequestForThisRunOnly_data()
     QTest::addColumn<QString>("selected");
     QTest::newRow("folder: its first file") << QStringLiteral("music") << QStringLiteral("a.wav");
     QTest::newRow("file: that file") << QStringLiteral("music/b.wav") << QStringLiteral("b.wav");
-    QTest::newRow("spaces and Japanese") << QStringLiteral("my 音 files/朝 の.wav") << QStringLiteral("朝 の.wav");
+    QTest::newRow("spaces and Japanese")
+        << QStringLiteral("my 音 files/朝 の.wav") << QStringLiteral("朝 の.wav");
 }
 
 void CommandLineTest::theWindowOpensTheRequestForThisRunOnly()
@@ -180,7 +185,7 @@ void CommandLineTest::helpAndVersionAnswerOnStandardOutput()
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), expected);
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QVERIFY(expected.startsWith(option == QStringLiteral("--help") ? QStringLiteral("使い方: chimlark32")
-                                                                  : QStringLiteral("Chimlark32 ")));
+                                                                   : QStringLiteral("Chimlark32 ")));
 }
 
 CHIMLARK_TEST_MAIN(CommandLineTest)

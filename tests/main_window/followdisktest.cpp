@@ -115,8 +115,9 @@ void FollowDiskTest::changesBehindTheBackShowInTheList_data()
         << QStringList{QStringLiteral("a.wav"), QStringLiteral("a1.wav"), QStringLiteral("b.wav"),
                        QStringLiteral("c.wav")}
         << 2;
-    QTest::newRow("another file removed") << QStringLiteral("c.wav") << QStringLiteral("-a.wav")
-                                          << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("another file removed")
+        << QStringLiteral("c.wav") << QStringLiteral("-a.wav")
+        << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
     QTest::newRow("selected removed: the entry now at its index")
         << QStringLiteral("b.wav") << QStringLiteral("-b.wav")
         << QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")} << 1;
@@ -129,9 +130,9 @@ void FollowDiskTest::changesBehindTheBackShowInTheList_data()
     QTest::newRow("another renamed: the selection follows its name")
         << QStringLiteral("c.wav") << QStringLiteral("a.wav>d.wav")
         << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav"), QStringLiteral("d.wav")} << 1;
-    QTest::newRow("renamed out of the pattern") << QStringLiteral("a.wav") << QStringLiteral("c.wav>c.txt")
-                                                << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}
-                                                << 0;
+    QTest::newRow("renamed out of the pattern")
+        << QStringLiteral("a.wav") << QStringLiteral("c.wav>c.txt")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")} << 0;
     Q_UNUSED(abc);
 }
 
