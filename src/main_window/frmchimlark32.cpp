@@ -163,14 +163,16 @@ void frmChimlark32::describeControls()
 {
     // Buttons, frames and labels are named by their captions; the rest is named here.
     m_dirWave->setAccessibleName(QStringLiteral("ディレクトリ一覧"));
-    m_dirWave->setAccessibleDescription(QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます"));
+    m_dirWave->setAccessibleDescription(
+        QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます"));
     m_drvWave->setAccessibleName(QStringLiteral("ドライブ"));
     m_drvWave->setAccessibleDescription(QStringLiteral("ＷＡＶＥファイルのあるドライブを選びます"));
     m_filWave->setAccessibleName(QStringLiteral("ＷＡＶＥファイル一覧"));
-    m_filWave->setAccessibleDescription(
-        QStringLiteral("選んだファイルを鳴らす・コピー・削除・改名します。ダブルクリックで鳴らし、F5 で読み直します"));
+    m_filWave->setAccessibleDescription(QStringLiteral(
+        "選んだファイルを鳴らす・コピー・削除・改名します。ダブルクリックで鳴らし、F5 で読み直します"));
     m_txtCopyDirectory->setAccessibleName(QStringLiteral("コピー先のディレクトリ"));
-    m_txtCopyDirectory->setAccessibleDescription(QStringLiteral("コピーしたファイルを置くディレクトリのパス"));
+    m_txtCopyDirectory->setAccessibleDescription(
+        QStringLiteral("コピーしたファイルを置くディレクトリのパス"));
     m_txtMessage->setAccessibleName(QStringLiteral("操作の記録"));
     m_txtMessage->setAccessibleDescription(QStringLiteral("この起動で行ったコピー・削除・改名の記録"));
     m_spnWave->setAccessibleName(QStringLiteral("ファイルの移動"));
@@ -191,7 +193,8 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::PathChange, this, &frmChimlark32::filWave_Click);
     connect(m_filWave, &FileListBox::DblClick, this, &frmChimlark32::PlayWave);
     connect(m_filWave, &FileListBox::SelectionLost, this, &frmChimlark32::filWave_Click);
-    connect(m_filWave, &FileListBox::PathChange, this, [this] { m_folderWatch->setFolder(m_filWave->Path()); });
+    connect(m_filWave, &FileListBox::PathChange, this,
+            [this] { m_folderWatch->setFolder(m_filWave->Path()); });
     connect(m_folderWatch, &FolderWatch::Changed, this, &frmChimlark32::FollowDisk);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reread, &QShortcut::activated, this, [this] {

@@ -272,7 +272,8 @@ void PlaybackTest::hoveredEntryShowsItsFormat()
     // The whole name first, then the fixture's format: 0.05 s of 16-bit mono at 8000 Hz.
     QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(),
              QStringLiteral("a.wav\n0.05 秒 / 8000 Hz / 16 bit / 1 ch"));
-    QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("broken.wav\n再生できない形式"));
+    QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(),
+             QStringLiteral("broken.wav\n再生できない形式"));
 }
 
 CHIMLARK_TEST_MAIN(PlaybackTest)
