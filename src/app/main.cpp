@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "commandline.h"
 #include "frmchimlark32.h"
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
@@ -10,13 +11,51 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
+
+namespace {
+
+QByteArrayList argumentsOf(int argc, char** argv)
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // A write past the file-size limit fails as an error instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // Help and version answer without a display.
+    const chimlark::CommandLine early = chimlark::parseCommandLine(argumentsOf(argc, argv));
+    if (early.action == chimlark::CommandLine::Help) {
+        print(stdout, chimlark::helpText());
+        return 0;
+    }
+    if (early.action == chimlark::CommandLine::Version) {
+        print(stdout, chimlark::versionText());
+        return 0;
+    }
+
     QApplication app(argc, argv);
+    // Parsed again without the options Qt itself took (-platform and the like).
+    const chimlark::CommandLine commandLine = chimlark::parseCommandLine(argumentsOf(argc, argv));
+    if (commandLine.action == chimlark::CommandLine::Misuse) {
+        print(stderr, commandLine.message + QLatin1Char('\n') + chimlark::helpText());
+        return 2;
+    }
+    if (!commandLine.message.isEmpty())
+        print(stderr, commandLine.message + QLatin1Char('\n'));
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
@@ -35,6 +74,11 @@ int main(int argc, char** argv)
     chimlark::AppState state;
 
     chimlark::frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes});
+    if (commandLine.request)
+        window.setStartRequest(*commandLine.request);
+    else if (!commandLine.message.isEmpty())
+        // A path that is not there opens what a first run opens: the program's own directory.
+        window.setStartRequest({.directory = chimlark::ApplicationInfo::current().path, .fileName = {}});
     QObject::connect(&window, &chimlark::frmChimlark32::Unloaded, &app, &QApplication::quit);
     window.Load();
     window.show();

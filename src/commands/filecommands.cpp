@@ -27,6 +27,22 @@ void reportFailure(FileCommandContext& context, const std::exception& error)
     context.services.pointer.SetBusyPointer(PointerService::Default);
 }
 
+QString selectedPath(FileCommandContext& context)
+{
+    const int selected = context.filWave.ListIndex();
+    return selected < 0 ? QString() : JoinPath(context.dirWave.Path(), context.filWave.List(selected));
+}
+
+// A command that failed because its file had gone takes the ghost entry out of the list.
+void dropIfGone(FileCommandContext& context, const QString& path)
+{
+    try {
+        if (!path.isEmpty() && !context.services.files.exists(path))
+            context.filWave.FollowDisk();
+    } catch (const std::exception&) {
+    }
+}
+
 void copySelectedFile(FileCommandContext& context)
 {
     const QString destinationDirectory = context.txtCopyDirectory.Text();
@@ -152,19 +168,23 @@ void renameSelectedFile(FileCommandContext& context)
 
 void CopyCommand(FileCommandContext& context)
 {
+    const QString source = selectedPath(context);
     try {
         copySelectedFile(context);
     } catch (const std::exception& error) {
         reportFailure(context, error);
+        dropIfGone(context, source);
     }
 }
 
 void DeleteCommand(FileCommandContext& context)
 {
+    const QString path = selectedPath(context);
     try {
         deleteSelectedFile(context);
     } catch (const std::exception& error) {
         reportFailure(context, error);
+        dropIfGone(context, path);
     }
 }
 

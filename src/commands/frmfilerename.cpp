@@ -4,6 +4,7 @@
 #include "commandbutton.h"
 #include "commanderror.h"
 #include "dialoglayouts.h"
+#include "filenames.h"
 #include "fileservice.h"
 #include "frame.h"
 #include "label.h"
@@ -50,6 +51,9 @@ void frmFileRename::createControls()
     m_keys->setDefaultButton(m_cmdRename);
     m_keys->setCancelButton(m_cmdCancel);
 
+    m_txtNewFileName->setAccessibleName(QStringLiteral("新しいファイル名"));
+    m_txtNewFileName->setAccessibleDescription(QStringLiteral("拡張子が .WAV の名前にします"));
+
     connect(m_txtNewFileName, &TextBox::Change, this, &frmFileRename::txtNewFileName_Change);
     connect(m_cmdRename, &QPushButton::clicked, this, &frmFileRename::cmdRename_Click);
     // The close box rejects the dialog too: both are the same as Cancel.
@@ -81,11 +85,22 @@ void frmFileRename::layoutDialog()
 void frmFileRename::Load()
 {
     layoutDialog();
-    m_lblOldFileName->setCaption(m_state.RenameFileName);
+    showOldFileName();
     m_txtNewFileName->setText(m_state.RenameFileName);
     // Writing the same text raises no Change; the button must start disabled all the same.
     txtNewFileName_Change();
     m_txtNewFileName->setFocus(Qt::OtherFocusReason);
+}
+
+void frmFileRename::showOldFileName()
+{
+    // A long name is cut in the middle, where its start and its extension both stay readable.
+    const QString name = displayFileName(m_state.RenameFileName);
+    const int room = m_lblOldFileName->contentsRect().width();
+    const QString shown = m_lblOldFileName->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
+    m_lblOldFileName->setCaption(shown);
+    m_lblOldFileName->setToolTip(name);
+    m_lblOldFileName->setAccessibleName(name);
 }
 
 void frmFileRename::txtNewFileName_Change()

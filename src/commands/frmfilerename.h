@@ -40,6 +40,7 @@ private:
     void createControls();
     void layoutDialog();
     void Load();
+    void showOldFileName();
     void txtNewFileName_Change();
     void cmdRename_Click();
 

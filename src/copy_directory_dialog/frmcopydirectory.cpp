@@ -42,6 +42,15 @@ void frmCopyDirectory::createControls()
 
     applyTabOrder({m_drvCopy, m_dirCopy, m_cmdCancel, m_cmdOK, m_txtCopyDirectory});
 
+    m_drvCopy->setAccessibleName(QStringLiteral("ドライブ"));
+    m_drvCopy->setAccessibleDescription(QStringLiteral("コピー先のドライブを選びます"));
+    m_dirCopy->setAccessibleName(QStringLiteral("ディレクトリ一覧"));
+    m_dirCopy->setAccessibleDescription(
+        QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます"));
+    m_txtCopyDirectory->setAccessibleName(QStringLiteral("コピー先のディレクトリ"));
+    m_txtCopyDirectory->setAccessibleDescription(
+        QStringLiteral("ＯＫで、このディレクトリがコピー先になります"));
+
     m_keys = new WindowKeys(this);
     m_keys->setDefaultButton(m_cmdOK);
     m_keys->setCancelButton(m_cmdCancel);

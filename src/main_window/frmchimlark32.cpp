@@ -9,6 +9,9 @@
 #include "filecommandcontext.h"
 #include "filecommands.h"
 #include "filelistbox.h"
+#include "filenames.h"
+#include "fileuri.h"
+#include "folderwatch.h"
 #include "fontunits.h"
 #include "fonts.h"
 #include "frame.h"
@@ -33,7 +36,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
 
 namespace chimlark {
 
@@ -55,7 +64,9 @@ frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く"));
     setFont(controlFont());
+    setAcceptDrops(true);
     createControls();
+    describeControls();
     connectEvents();
 }
 
@@ -88,9 +99,12 @@ void frmChimlark32::createControls()
     m_filWave = new FileListBox(m_fraWaveDirectory);
     twips::setGeometry(*m_filWave, 3780, 420, 2220, 1590);
     m_filWave->setPattern(QStringLiteral("*.wav"));
-    // Read from the header only when an entry is hovered.
-    m_filWave->setToolTipProvider(
-        [this](const QString& name) { return waveFormatSummary(JoinPath(m_filWave->Path(), name)); });
+    // The whole name, which the list may cut; the format is read from the header only when an
+    // entry is hovered.
+    m_filWave->setToolTipProvider([this](const QString& name) {
+        const QString format = waveFormatSummary(JoinPath(m_filWave->Path(), name));
+        return format.isEmpty() ? displayFileName(name) : displayFileName(name) + QLatin1Char('\n') + format;
+    });
 
     m_cmdWave = new CommandButton(QStringLiteral("鳴らす(&Wave)"), m_fraWaveDirectory);
     twips::setGeometry(*m_cmdWave, 3780, 2205, 1695, 435);
@@ -141,6 +155,31 @@ void frmChimlark32::createControls()
     m_keys->setDefaultButton(m_cmdWave);
     m_keys->setCancelButton(m_cmdRename);
     m_keys->exemptFromEnter(m_dirWave);
+
+    m_folderWatch = new FolderWatch(this);
+}
+
+void frmChimlark32::describeControls()
+{
+    // Buttons, frames and labels are named by their captions; the rest is named here.
+    m_dirWave->setAccessibleName(QStringLiteral("ディレクトリ一覧"));
+    m_dirWave->setAccessibleDescription(
+        QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます"));
+    m_drvWave->setAccessibleName(QStringLiteral("ドライブ"));
+    m_drvWave->setAccessibleDescription(QStringLiteral("ＷＡＶＥファイルのあるドライブを選びます"));
+    m_filWave->setAccessibleName(QStringLiteral("ＷＡＶＥファイル一覧"));
+    m_filWave->setAccessibleDescription(QStringLiteral(
+        "選んだファイルを鳴らす・コピー・削除・改名します。ダブルクリックで鳴らし、F5 で読み直します"));
+    m_txtCopyDirectory->setAccessibleName(QStringLiteral("コピー先のディレクトリ"));
+    m_txtCopyDirectory->setAccessibleDescription(
+        QStringLiteral("コピーしたファイルを置くディレクトリのパス"));
+    m_txtMessage->setAccessibleName(QStringLiteral("操作の記録"));
+    m_txtMessage->setAccessibleDescription(QStringLiteral("この起動で行ったコピー・削除・改名の記録"));
+    m_spnWave->setAccessibleName(QStringLiteral("ファイルの移動"));
+    m_spnWave->setAccessibleDescription(
+        QStringLiteral("上の矢印で前のファイル、下の矢印で次のファイルを選んで鳴らします"));
+    m_spnWave->upperArrow()->setAccessibleName(QStringLiteral("前のファイル"));
+    m_spnWave->lowerArrow()->setAccessibleName(QStringLiteral("次のファイル"));
 }
 
 void frmChimlark32::connectEvents()
@@ -153,6 +192,17 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::Click, this, &frmChimlark32::filWave_Click);
     connect(m_filWave, &FileListBox::PathChange, this, &frmChimlark32::filWave_Click);
     connect(m_filWave, &FileListBox::DblClick, this, &frmChimlark32::PlayWave);
+    connect(m_filWave, &FileListBox::SelectionLost, this, &frmChimlark32::filWave_Click);
+    connect(m_filWave, &FileListBox::PathChange, this,
+            [this] { m_folderWatch->setFolder(m_filWave->Path()); });
+    connect(m_folderWatch, &FolderWatch::Changed, this, &frmChimlark32::FollowDisk);
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this, [this] {
+        if (m_busy > 0)
+            m_followPending = true;
+        else
+            followDiskNow();
+    });
     // The upper arrow steps up the list, the lower one down.
     connect(m_spnWave, &SpinButton::SpinUp, this, &frmChimlark32::StepPrevious);
     connect(m_spnWave, &SpinButton::SpinDown, this, &frmChimlark32::StepNext);
@@ -193,11 +243,94 @@ void frmChimlark32::Load()
 
     // From here on the start-up stops silently at the first failure.
     try {
-        restoreDirectory();
-        m_filWave->setListIndex(0);
+        if (m_startRequest) {
+            Open(*m_startRequest);
+        } else {
+            restoreDirectory();
+            m_filWave->setListIndex(0);
+        }
     } catch (const PlatformError&) {
     }
+    m_folderWatch->setFolder(m_filWave->Path());
     m_cmdExit->setFocus(Qt::OtherFocusReason);
+}
+
+void frmChimlark32::setStartRequest(const OpenRequest& request)
+{
+    m_startRequest = request;
+}
+
+void frmChimlark32::Open(const OpenRequest& request)
+{
+    m_drvWave->setDrive(request.directory);
+    m_dirWave->setPath(request.directory);
+    int index = 0;
+    for (int i = 0; !request.fileName.isEmpty() && i < m_filWave->ListCount(); ++i) {
+        if (m_filWave->List(i) == request.fileName) {
+            index = i;
+            break;
+        }
+    }
+    m_filWave->setListIndex(index);
+}
+
+frmChimlark32::Busy::~Busy()
+{
+    if (--m_window.m_busy == 0 && m_window.m_followPending)
+        m_window.followDiskNow();
+}
+
+void frmChimlark32::FollowDisk()
+{
+    if (m_busy > 0) {
+        m_followPending = true;
+        return;
+    }
+    // A dialog of the window's own (help aside) holds the list still until it closes.
+    if (QApplication::activeModalWidget()) {
+        m_followPending = true;
+        QTimer::singleShot(FolderWatch::GatherMilliseconds, this, &frmChimlark32::FollowDisk);
+        return;
+    }
+    followDiskNow();
+}
+
+void frmChimlark32::followDiskNow()
+{
+    m_followPending = false;
+    try {
+        m_filWave->FollowDisk();
+    } catch (const PlatformError&) {
+        // The folder went or became unreadable: the list keeps what it shows.
+    }
+}
+
+void frmChimlark32::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QStringList paths = pathsOfUriList(event->mimeData()->data(QStringLiteral("text/uri-list")));
+    if (m_busy == 0 && paths.size() == 1 && isOpenablePath(paths.first())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void frmChimlark32::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = pathsOfUriList(event->mimeData()->data(QStringLiteral("text/uri-list")));
+    if (m_busy > 0 || paths.size() != 1 || !isOpenablePath(paths.first())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Busy busy(*this);
+    try {
+        Open(resolveOpenPath(paths.first()));
+    } catch (const PlatformError&) {
+        // As at start-up: the lists stay where the failing write left them.
+    }
 }
 
 void frmChimlark32::measureUnits()
@@ -269,6 +402,7 @@ void frmChimlark32::Unload()
 
 void frmChimlark32::drvWave_Change()
 {
+    Busy busy(*this);
     try {
         m_dirWave->setPathToDrive(m_drvWave->Drive());
     } catch (const PlatformError& error) {
@@ -290,6 +424,7 @@ void frmChimlark32::dirWave_Change()
 
 void frmChimlark32::filWave_Click()
 {
+    Busy busy(*this);
     try {
         UpdateCommandsForSelection();
     } catch (const PlatformError& error) {
@@ -319,6 +454,7 @@ void frmChimlark32::PlayWave()
     // Disabling the focused control would push the focus on; it comes back afterwards, so that
     // holding a key on the spin control keeps stepping.
     const QPointer<QWidget> focused = QApplication::focusWidget();
+    Busy busy(*this);
     m_services.pointer.SetBusyPointer(PointerService::Hourglass);
     m_cmdWave->setEnabled(false);
     m_spnWave->setEnabled(false);
@@ -338,6 +474,7 @@ void frmChimlark32::PlayWave()
 
 void frmChimlark32::StepNext()
 {
+    Busy busy(*this);
     try {
         m_fileIndex = increment(m_fileIndex);
         if (m_fileIndex < m_filWave->ListCount()) {
@@ -354,6 +491,7 @@ void frmChimlark32::StepNext()
 
 void frmChimlark32::StepPrevious()
 {
+    Busy busy(*this);
     try {
         m_fileIndex = decrement(m_fileIndex);
         if (m_fileIndex < 0) {
@@ -384,6 +522,7 @@ void frmChimlark32::cmdHelp_Click()
 
 void frmChimlark32::cmdBrowse_Click()
 {
+    Busy busy(*this);
     showCopyDirectoryDialog(*m_txtCopyDirectory, m_state, m_services, this);
 }
 
@@ -396,18 +535,21 @@ FileCommandContext frmChimlark32::commandContext()
 
 void frmChimlark32::cmdCopy_Click()
 {
+    Busy busy(*this);
     FileCommandContext context = commandContext();
     CopyCommand(context);
 }
 
 void frmChimlark32::cmdDelete_Click()
 {
+    Busy busy(*this);
     FileCommandContext context = commandContext();
     DeleteCommand(context);
 }
 
 void frmChimlark32::cmdRename_Click()
 {
+    Busy busy(*this);
     FileCommandContext context = commandContext();
     RenameCommand(context);
 }

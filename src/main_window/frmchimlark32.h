@@ -1,9 +1,12 @@
 #pragma once
 
 #include "applicationinfo.h"
+#include "openrequest.h"
 #include "services.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace chimlark {
 
@@ -12,6 +15,7 @@ class CommandButton;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
+class FolderWatch;
 class Frame;
 class Label;
 class MultiLineTextBox;
@@ -30,8 +34,22 @@ public:
                   QWidget* parent = nullptr);
     ~frmChimlark32() override;
 
+    //! Opens this folder (and selects this file) at start-up instead of the saved directory, for
+    //! this run only; call before Load. The settings are read and saved as ever.
+    void setStartRequest(const OpenRequest& request);
+
     //! The start-up sequence; call once before showing the window.
     void Load();
+
+    //! Opens a folder as the saved directory would, selecting the named file or else the first.
+    //! Fails with PlatformError as the drive, directory and file list writes do.
+    void Open(const OpenRequest& request);
+
+    //! Re-reads the file list when the folder's files changed: at once, or right after the
+    //! playback, command or dialog under way.
+    void FollowDisk();
+    //! The watch on the shown folder, for tests.
+    FolderWatch& folderWatch() const { return *m_folderWatch; }
 
     //! Plays the selected file; the handler of the play button and of a double-click.
     void PlayWave();
@@ -74,6 +92,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -92,6 +112,21 @@ private:
     void cmdRename_Click();
     void filWave_Click();
     FileCommandContext commandContext();
+    void describeControls();
+    void followDiskNow();
+
+    //! Marks a handler under way: the list follows the disk only once the outermost one ends.
+    class Busy
+    {
+    public:
+        explicit Busy(frmChimlark32& window) : m_window(window) { ++m_window.m_busy; }
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        frmChimlark32& m_window;
+    };
 
     AppState& m_state;
     Services m_services;
@@ -99,6 +134,10 @@ private:
     qint16 m_fileIndex = 0;
     qint16 m_operationCount = 0;
     bool m_unloaded = false;
+    int m_busy = 0;
+    bool m_followPending = false;
+    std::optional<OpenRequest> m_startRequest;
+    FolderWatch* m_folderWatch = nullptr;
 
     CommandButton* m_cmdExit = nullptr;
     Frame* m_fraWaveDirectory = nullptr;

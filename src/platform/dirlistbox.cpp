@@ -1,6 +1,7 @@
 #include "dirlistbox.h"
 
 #include "directoryscan.h"
+#include "filenames.h"
 #include "paths.h"
 #include "platformerror.h"
 #include "volumeservice.h"
@@ -123,6 +124,7 @@ void DirListBox::display(const QString& path, const QStringList& subdirectories)
         auto* item = new QTreeWidgetItem(current, {name});
         item->setIcon(0, closed);
         item->setData(0, PathRole, JoinPath(path, name));
+        item->setToolTip(0, displayFileName(name)); // the whole name, which the list may cut
     }
     expandAll();
     setCurrentItem(current);

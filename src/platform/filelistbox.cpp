@@ -1,8 +1,11 @@
 #include "filelistbox.h"
 
+#include "fileuri.h"
+#include "paths.h"
 #include "platformerror.h"
 
 #include <QDir>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace chimlark {
@@ -30,6 +33,33 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+Qt::ItemFlags FileNameModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList FileNameModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* FileNameModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList paths;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.row() < m_names.size())
+            paths.append(JoinPath(m_directory, m_names.at(index.row())));
+    }
+    if (paths.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), uriList(paths));
+    return data;
+}
+
 FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileNameModel(this))
 {
     setModel(m_model);
@@ -38,7 +68,11 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
+    // An entry dragged to a file manager is copied there; nothing is dropped on the list itself.
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     m_path = QDir::cleanPath(QDir::currentPath());
+    m_model->setDirectory(m_path);
     try {
         m_model->setNames(listFiles(m_path, m_pattern));
     } catch (const PlatformError&) {
@@ -80,6 +114,29 @@ void FileListBox::setListIndex(int index)
 void FileListBox::Refresh()
 {
     load(m_path);
+}
+
+bool FileListBox::FollowDisk()
+{
+    QStringList names = listFiles(m_path, m_pattern);
+    if (names == m_model->names())
+        return false;
+    const int selected = m_listIndex;
+    const QString selectedName = List(selected);
+    m_selecting = true;
+    m_model->setNames(std::move(names));
+    m_listIndex = -1;
+    m_selecting = false;
+    if (selected < 0)
+        return true;
+    const int found = int(m_model->names().indexOf(selectedName));
+    if (found >= 0)
+        setListIndex(found);
+    else if (ListCount() > 0)
+        setListIndex(std::min(selected, ListCount() - 1));
+    else
+        emit SelectionLost();
+    return true;
 }
 
 void FileListBox::setToolTipProvider(FileNameModel::ToolTipProvider provider)
@@ -142,6 +199,7 @@ void FileListBox::load(const QString& path)
     QStringList names = listFiles(path, m_pattern); // fails before anything changes
     m_selecting = true;
     m_model->setNames(std::move(names));
+    m_model->setDirectory(path);
     m_path = path;
     m_listIndex = -1;
     m_selecting = false;

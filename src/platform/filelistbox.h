@@ -21,12 +21,19 @@ public:
     void setNames(QStringList names);
     const QStringList& names() const { return m_names; }
     void setToolTipProvider(ToolTipProvider provider) { m_toolTip = std::move(provider); }
+    //! The folder the names are in, for the files a drag carries.
+    void setDirectory(const QString& directory) { m_directory = directory; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    //! The dragged entries as a text/uri-list of their files.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
     QStringList m_names;
+    QString m_directory;
     ToolTipProvider m_toolTip;
 };
 
@@ -56,6 +63,11 @@ public:
 
     //! Reads the directory again; nothing is selected afterwards.
     void Refresh();
+    //! Reads the directory again when its files are no longer those listed. The selected entry
+    //! stays selected by name; when it went, the entry now at its index (the last one when the list
+    //! got shorter) is selected, raising Click; when none is left, SelectionLost is raised. Returns
+    //! whether the list changed. Fails with PlatformError when the directory cannot be read.
+    bool FollowDisk();
 
     //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
     void setToolTipProvider(FileNameModel::ToolTipProvider provider);
@@ -64,6 +76,8 @@ signals:
     void Click();
     void DblClick();
     void PathChange();
+    //! FollowDisk left nothing selected where an entry was selected.
+    void SelectionLost();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -1,5 +1,6 @@
 #include "textbox.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -50,7 +51,12 @@ void MultiLineTextBox::appendText(const QString& text)
 {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(toDocumentText(text));
+    const int position = cursor.position();
+    const QString added = toDocumentText(text);
+    cursor.insertText(added);
+    // A screen reader reads out the new line.
+    QAccessibleTextInsertEvent event(this, position, added);
+    QAccessible::updateAccessibility(&event);
 }
 
 int MultiLineTextBox::SelStart() const

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -94,6 +95,9 @@ void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int comma
         m_browser->setAttribute(Qt::WA_DeleteOnClose);
         m_browser->setOpenExternalLinks(false);
         m_browser->resize(560, 480);
+        // Escape closes it, as it closes every other window of the program.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_browser);
+        QObject::connect(escape, &QShortcut::activated, m_browser, &QWidget::close);
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath());
     m_browser->setSource(url);

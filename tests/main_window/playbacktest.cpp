@@ -269,10 +269,11 @@ void PlaybackTest::hoveredEntryShowsItsFormat()
     m_f->dir.createFile(QStringLiteral("music/broken.wav"), "not a wave file");
     w.filWave().Refresh();
     const QAbstractItemModel& model = *w.filWave().model();
-    // The fixture's files: 0.05 s of 16-bit mono at 8000 Hz.
+    // The whole name first, then the fixture's format: 0.05 s of 16-bit mono at 8000 Hz.
     QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(),
-             QStringLiteral("0.05 秒 / 8000 Hz / 16 bit / 1 ch"));
-    QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("再生できない形式"));
+             QStringLiteral("a.wav\n0.05 秒 / 8000 Hz / 16 bit / 1 ch"));
+    QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(),
+             QStringLiteral("broken.wav\n再生できない形式"));
 }
 
 CHIMLARK_TEST_MAIN(PlaybackTest)

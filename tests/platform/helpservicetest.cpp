@@ -2,6 +2,7 @@
 #include "testmain.h"
 #include "widgetservices.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -17,6 +18,7 @@ private slots:
     void opensTheDocumentAtTopic1000();
     void secondCallReusesTheWindow();
     void otherCommandsOpenNothing();
+    void escapeClosesTheWindow();
 };
 
 namespace {
@@ -63,6 +65,21 @@ void HelpServiceTest::otherCommandsOpenNothing()
     BrowserHelpService help;
     help.show(&owner, helpDocument(), 2, 1000);
     QVERIFY(!help.window());
+}
+
+void HelpServiceTest::escapeClosesTheWindow()
+{
+    QWidget owner;
+    owner.show();
+    BrowserHelpService help;
+    help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
+    QPointer<QTextBrowser> window = help.window();
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    // The window closes and, being deleted on close, is gone; the next call opens a new one.
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 2000);
+    help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
+    QVERIFY(help.window() && help.window()->isVisible());
 }
 
 CHIMLARK_TEST_MAIN(HelpServiceTest)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "openrequest.h"
+
+#include <QByteArrayList>
+#include <QString>
+
+#include <optional>
+
+namespace chimlark {
+
+//! What the command line asks for: `chimlark32 [FOLDER | FILE]`, `--help`, `--version`.
+struct CommandLine
+{
+    enum Action
+    {
+        Run,     //!< open the window; request says where, when a path was given
+        Help,    //!< print helpText() on standard output and end with 0
+        Version, //!< print versionText() on standard output and end with 0
+        Misuse,  //!< print message and usage on standard error and end with 2
+    };
+
+    Action action = Run;
+    //! The folder and file a path asks for; empty without one, or when it does not exist.
+    std::optional<OpenRequest> request;
+    //! Why a path cannot be opened (the window then opens as a first run would), or the misuse.
+    QString message;
+};
+
+//! Reads the arguments after the program's name, as bytes: each is a file name, decoded
+//! losslessly. The first --help or --version wins; "--" ends the options.
+CommandLine parseCommandLine(const QByteArrayList& arguments);
+
+QString helpText();
+QString versionText();
+
+} // namespace chimlark

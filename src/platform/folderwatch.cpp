@@ -1,0 +1,80 @@
+#include "folderwatch.h"
+
+#include "filenames.h"
+
+#include <QSocketNotifier>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace chimlark {
+
+namespace {
+
+constexpr uint32_t EntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+} // namespace
+
+FolderWatch::FolderWatch(QObject* parent) : QObject(parent)
+{
+    m_gather.setSingleShot(true);
+    m_gather.setInterval(GatherMilliseconds);
+    connect(&m_gather, &QTimer::timeout, this, &FolderWatch::Changed);
+    // Inotify names the folder by its bytes, so that a name that is not UTF-8 is watched too.
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
+}
+
+FolderWatch::~FolderWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FolderWatch::setFolder(const QString& path)
+{
+    if (path == m_folder && (isWatching() || path.isEmpty()))
+        return;
+    unwatch();
+    m_folder = path;
+    if (m_fd < 0 || path.isEmpty())
+        return;
+    m_watch = inotify_add_watch(m_fd, encodeFileName(path).constData(), EntryEvents);
+}
+
+void FolderWatch::unwatch()
+{
+    m_gather.stop();
+    if (m_watch >= 0)
+        inotify_rm_watch(m_fd, m_watch);
+    m_watch = -1;
+}
+
+void FolderWatch::readEvents()
+{
+    alignas(inotify_event) char buffer[4096];
+    bool relevant = false;
+    for (;;) {
+        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            // Events of a watch already replaced may still be queued.
+            if (event->wd == m_watch || (event->mask & IN_Q_OVERFLOW))
+                relevant = true;
+            if (event->wd == m_watch && (event->mask & IN_IGNORED))
+                m_watch = -1;
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    // Gathered from the first change: a steady stream of changes still shows within the interval.
+    if (relevant && !m_gather.isActive())
+        m_gather.start();
+}
+
+} // namespace chimlark

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+namespace chimlark {
+
+//! Tells when the entries of one folder change (created, removed, renamed, rewritten), gathering
+//! the changes of 200 ms into one Changed. A folder that cannot be watched (the watch limit is
+//! used up, a file system without notifications) is simply not watched: Changed never comes.
+class FolderWatch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FolderWatch(QObject* parent = nullptr);
+    ~FolderWatch() override;
+
+    //! Watches this folder instead of the previous one; an empty path watches nothing.
+    void setFolder(const QString& path);
+    QString folder() const { return m_folder; }
+    //! Whether the folder is really watched.
+    bool isWatching() const { return m_watch >= 0; }
+
+    static constexpr int GatherMilliseconds = 200;
+
+signals:
+    void Changed();
+
+private:
+    void readEvents();
+    void unwatch();
+
+    int m_fd = -1;
+    int m_watch = -1;
+    QString m_folder;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_gather;
+};
+
+} // namespace chimlark

@@ -1,0 +1,192 @@
+#include "commandline.h"
+
+#include "dirlistbox.h"
+#include "filelistbox.h"
+#include "filenames.h"
+#include "mainwindowfixture.h"
+#include "testmain.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+//! The command line: what each argument asks for, and the window opened with it.
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void argumentsAskFor_data();
+    void argumentsAskFor();
+    void theWindowOpensTheRequestForThisRunOnly_data();
+    void theWindowOpensTheRequestForThisRunOnly();
+    void helpAndVersionAnswerOnStandardOutput_data();
+    void helpAndVersionAnswerOnStandardOutput();
+
+private:
+    std::unique_ptr<MainWindowFixture> m_f;
+    QByteArray m_root; // the temporary folder, as bytes
+};
+
+void CommandLineTest::init()
+{
+    m_f = std::make_unique<MainWindowFixture>();
+    m_root = encodeFileName(m_f->dir.path());
+    for (const QByteArray& folder :
+         {QByteArray("/music"), QByteArray("/my \xe9\x9f\xb3 files"), QByteArray("/b\xff")})
+        QCOMPARE(::mkdir(m_root + folder, 0755), 0);
+    for (const QByteArray& file : {QByteArray("/music/a.wav"), QByteArray("/music/b.wav"),
+                                   QByteArray("/my \xe9\x9f\xb3 files/\xe6\x9c\x9d \xe3\x81\xae.wav"),
+                                   QByteArray("/music/\xff\xfe.wav")}) {
+        const QByteArray bytes = waveBytes(0.05, 440, 8000);
+        const int fd = ::open(m_root + file, O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+}
+
+void CommandLineTest::cleanup()
+{
+    // The temporary folder cannot remove names that are not UTF-8 itself.
+    ::unlink(m_root + "/music/\xff\xfe.wav");
+    ::rmdir(m_root + "/b\xff");
+    m_f.reset();
+}
+
+void CommandLineTest::argumentsAskFor_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments"); // "@" stands for the temporary folder
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("directory"); // empty: no request
+    QTest::addColumn<QByteArray>("fileName");
+    QTest::addColumn<bool>("message");
+
+    const auto run = int(CommandLine::Run);
+    QTest::newRow("nothing") << QByteArrayList{} << run << QByteArray() << QByteArray() << false;
+    QTest::newRow("folder") << QByteArrayList{"@/music"} << run << QByteArray("@/music") << QByteArray()
+                            << false;
+    QTest::newRow("folder with a trailing slash")
+        << QByteArrayList{"@/music/"} << run << QByteArray("@/music") << QByteArray() << false;
+    QTest::newRow("file") << QByteArrayList{"@/music/b.wav"} << run << QByteArray("@/music")
+                          << QByteArray("b.wav") << false;
+    QTest::newRow("spaces and Japanese")
+        << QByteArrayList{"@/my \xe9\x9f\xb3 files/\xe6\x9c\x9d \xe3\x81\xae.wav"} << run
+        << QByteArray("@/my \xe9\x9f\xb3 files") << QByteArray("\xe6\x9c\x9d \xe3\x81\xae.wav") << false;
+    QTest::newRow("file not UTF-8") << QByteArrayList{"@/music/\xff\xfe.wav"} << run << QByteArray("@/music")
+                                    << QByteArray("\xff\xfe.wav") << false;
+    QTest::newRow("folder not UTF-8")
+        << QByteArrayList{"@/b\xff"} << run << QByteArray("@/b\xff") << QByteArray() << false;
+    QTest::newRow("missing path") << QByteArrayList{"@/gone.wav"} << run << QByteArray() << QByteArray()
+                                  << true;
+    QTest::newRow("a file named like an option, after --")
+        << QByteArrayList{"--", "@/music/a.wav"} << run << QByteArray("@/music") << QByteArray("a.wav")
+        << false;
+    QTest::newRow("help") << QByteArrayList{"--help"} << int(CommandLine::Help) << QByteArray()
+                          << QByteArray() << false;
+    QTest::newRow("help wins over a path") << QByteArrayList{"@/music", "--help"} << int(CommandLine::Help)
+                                           << QByteArray() << QByteArray() << false;
+    QTest::newRow("version") << QByteArrayList{"--version"} << int(CommandLine::Version) << QByteArray()
+                             << QByteArray() << false;
+    QTest::newRow("unknown option") << QByteArrayList{"--loud"} << int(CommandLine::Misuse) << QByteArray()
+                                    << QByteArray() << true;
+    QTest::newRow("two paths") << QByteArrayList{"@/music", "@/music/a.wav"} << int(CommandLine::Misuse)
+                               << QByteArray() << QByteArray() << true;
+}
+
+void CommandLineTest::argumentsAskFor()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, action);
+    QFETCH(QByteArray, directory);
+    QFETCH(QByteArray, fileName);
+    QFETCH(bool, message);
+
+    for (QByteArray& argument : arguments)
+        argument.replace("@", m_root);
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(!line.message.isEmpty(), message);
+    if (directory.isEmpty()) {
+        QVERIFY(!line.request);
+        return;
+    }
+    QVERIFY(line.request);
+    QCOMPARE(encodeFileName(line.request->directory), directory.replace("@", m_root));
+    QCOMPARE(encodeFileName(line.request->fileName), fileName);
+}
+
+void CommandLineTest::theWindowOpensTheRequestForThisRunOnly_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("folder: its first file") << QStringLiteral("music") << QStringLiteral("a.wav");
+    QTest::newRow("file: that file") << QStringLiteral("music/b.wav") << QStringLiteral("b.wav");
+    QTest::newRow("spaces and Japanese")
+        << QStringLiteral("my 音 files/朝 の.wav") << QStringLiteral("朝 の.wav");
+}
+
+void CommandLineTest::theWindowOpensTheRequestForThisRunOnly()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, selected);
+    const QString saved = m_f->dir.createDirectory(QStringLiteral("saved"));
+    m_f->saveSetting(QStringLiteral("InitDirectory"), saved);
+    m_f->saveSetting(QStringLiteral("CopyDirectory"), QStringLiteral("/copies"));
+
+    const CommandLine line = parseCommandLine({encodeFileName(m_f->dir.filePath(argument))});
+    QVERIFY(line.request);
+    frmChimlark32& w = m_f->create();
+    w.setStartRequest(*line.request);
+    w.Load();
+
+    QCOMPARE(w.dirWave().Path(), line.request->directory);
+    QCOMPARE(w.filWave().Path(), line.request->directory);
+    QCOMPARE(w.filWave().List(w.filWave().ListIndex()), selected);
+    QCOMPARE(int(w.FileIndex()), w.filWave().ListIndex());
+    // The settings were read as ever, and are saved as ever: the folder shown at the end.
+    QCOMPARE(m_f->state.SavedInitDirectory, saved);
+    w.close();
+    QCOMPARE(m_f->savedSetting(QStringLiteral("InitDirectory")), line.request->directory);
+    QCOMPARE(m_f->savedSetting(QStringLiteral("CopyDirectory")), QStringLiteral("/copies"));
+}
+
+void CommandLineTest::helpAndVersionAnswerOnStandardOutput_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("help") << QStringLiteral("--help") << helpText();
+    QTest::newRow("version") << QStringLiteral("--version") << versionText();
+}
+
+// The program itself, with no display at all: these answer before any window is made.
+void CommandLineTest::helpAndVersionAnswerOnStandardOutput()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), {option});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), expected);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QVERIFY(expected.startsWith(option == QStringLiteral("--help") ? QStringLiteral("使い方: chimlark32")
+                                                                   : QStringLiteral("Chimlark32 ")));
+}
+
+CHIMLARK_TEST_MAIN(CommandLineTest)
+#include "commandlinetest.moc"

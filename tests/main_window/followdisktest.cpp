@@ -1,0 +1,320 @@
+#include "mainwindowfixture.h"
+
+#include "commandbutton.h"
+#include "filelistbox.h"
+#include "filenames.h"
+#include "folderwatch.h"
+#include "spinbutton.h"
+#include "testmain.h"
+#include "textbox.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+// Behind the program's back, through the system itself and by bytes, as another program would.
+void writeWave(const QString& path)
+{
+    const QByteArray bytes = waveBytes(0.05, 440, 8000);
+    const int fd = ::open(encodeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+void removeFile(const QString& path)
+{
+    QCOMPARE(::unlink(encodeFileName(path).constData()), 0);
+}
+
+void renameFile(const QString& from, const QString& to)
+{
+    QCOMPARE(std::rename(encodeFileName(from).constData(), encodeFileName(to).constData()), 0);
+}
+
+QStringList listed(const FileListBox& list)
+{
+    QStringList names;
+    for (int i = 0; i < list.ListCount(); ++i)
+        names.append(list.List(i));
+    return names;
+}
+
+constexpr int Settled = 3000; // far beyond the 200 ms gathering, for a loaded machine
+
+} // namespace
+
+//! The file list as it follows changes made by other programs.
+class FollowDiskTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void changesBehindTheBackShowInTheList_data();
+    void changesBehindTheBackShowInTheList();
+    void unchangedFilesLeaveTheListAlone();
+    void nothingChangesDuringPlaybackOnlyRightAfter();
+    void nothingChangesDuringACommandOnlyRightAfter();
+    void f5RereadsAtOnce();
+    void failedCommandOnAGoneFileDropsTheGhost_data();
+    void failedCommandOnAGoneFileDropsTheGhost();
+    void aFolderNamedInBytesIsWatched();
+    void namesInBytesFollowTheDisk();
+    void aFolderThatCannotBeWatchedStillWorks();
+
+private:
+    frmChimlark32& startWith(const QString& folder, const QStringList& names);
+    QString path(const QString& name) const { return m_music + QLatin1Char('/') + name; }
+
+    std::unique_ptr<MainWindowFixture> m_f;
+    QString m_music;
+};
+
+void FollowDiskTest::init()
+{
+    m_f = std::make_unique<MainWindowFixture>();
+}
+
+void FollowDiskTest::cleanup()
+{
+    m_f.reset();
+}
+
+frmChimlark32& FollowDiskTest::startWith(const QString& folder, const QStringList& names)
+{
+    m_music = m_f->dir.filePath(folder);
+    ::mkdir(encodeFileName(m_music).constData(), 0755);
+    for (const QString& name : names)
+        writeWave(path(name));
+    m_f->saveSetting(QStringLiteral("InitDirectory"), m_music);
+    return m_f->start();
+}
+
+void FollowDiskTest::changesBehindTheBackShowInTheList_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("change"); // "+name", "-name" or "old>new"
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("expectedIndex");
+
+    const QStringList abc{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")};
+    QTest::newRow("created before the selection: it stays selected by name")
+        << QStringLiteral("b.wav") << QStringLiteral("+a1.wav")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("a1.wav"), QStringLiteral("b.wav"),
+                       QStringLiteral("c.wav")}
+        << 2;
+    QTest::newRow("another file removed")
+        << QStringLiteral("c.wav") << QStringLiteral("-a.wav")
+        << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("selected removed: the entry now at its index")
+        << QStringLiteral("b.wav") << QStringLiteral("-b.wav")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("last selected removed: the new last entry")
+        << QStringLiteral("c.wav") << QStringLiteral("-c.wav")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")} << 1;
+    QTest::newRow("selected renamed: its old index")
+        << QStringLiteral("a.wav") << QStringLiteral("a.wav>z.wav")
+        << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav"), QStringLiteral("z.wav")} << 0;
+    QTest::newRow("another renamed: the selection follows its name")
+        << QStringLiteral("c.wav") << QStringLiteral("a.wav>d.wav")
+        << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav"), QStringLiteral("d.wav")} << 1;
+    QTest::newRow("renamed out of the pattern")
+        << QStringLiteral("a.wav") << QStringLiteral("c.wav>c.txt")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")} << 0;
+    Q_UNUSED(abc);
+}
+
+void FollowDiskTest::changesBehindTheBackShowInTheList()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    QFETCH(int, expectedIndex);
+
+    frmChimlark32& w = startWith(QStringLiteral("music"),
+                                 {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+    QVERIFY(w.folderWatch().isWatching());
+    w.filWave().setListIndex(int(listed(w.filWave()).indexOf(selected)));
+
+    if (change.startsWith(QLatin1Char('+')))
+        writeWave(path(change.mid(1)));
+    else if (change.startsWith(QLatin1Char('-')))
+        removeFile(path(change.mid(1)));
+    else
+        renameFile(path(change.section(QLatin1Char('>'), 0, 0)), path(change.section(QLatin1Char('>'), 1)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()), expected, Settled);
+    QCOMPARE(w.filWave().ListIndex(), expectedIndex);
+    QCOMPARE(int(w.FileIndex()), expectedIndex);
+    QVERIFY(w.cmdWave().isEnabled());
+    QVERIFY(w.cmdDelete().isEnabled());
+}
+
+// The watch sees the program's own deletions too; an unchanged list must keep the specified
+// FileIndex, which a copy of the last file leaves past the end.
+void FollowDiskTest::unchangedFilesLeaveTheListAlone()
+{
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    const QString copies = m_f->dir.createDirectory(QStringLiteral("copies"));
+    w.txtCopyDirectory().setText(copies);
+    w.filWave().setListIndex(1);
+    w.cmdCopy().click();
+    QCOMPARE(int(w.FileIndex()), 2);
+    // A file rewritten in place changes no name.
+    writeWave(path(QStringLiteral("a.wav")));
+    QTest::qWait(2 * FolderWatch::GatherMilliseconds + 200);
+    QCOMPARE(int(w.FileIndex()), 2);
+    QCOMPARE(w.filWave().ListIndex(), 1);
+}
+
+void FollowDiskTest::nothingChangesDuringPlaybackOnlyRightAfter()
+{
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    w.filWave().setListIndex(1);
+    QStringList duringPlay;
+    m_f->fakes->sound.onPlay = [&](const QString&) {
+        // Another program adds a file while the sound plays; the window keeps repainting.
+        writeWave(path(QStringLiteral("0.wav")));
+        QTest::qWait(2 * FolderWatch::GatherMilliseconds + 400);
+        duringPlay = listed(w.filWave());
+    };
+    w.cmdWave().click();
+
+    QCOMPARE(duringPlay, (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+    // Right after, before any further event: the list follows and the played file stays selected.
+    QCOMPARE(listed(w.filWave()),
+             (QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+    QCOMPARE(w.filWave().ListIndex(), 2);
+    QCOMPARE(int(w.FileIndex()), 2);
+    QCOMPARE(m_f->fakes->sound.played, QStringList{path(QStringLiteral("b.wav"))});
+}
+
+void FollowDiskTest::nothingChangesDuringACommandOnlyRightAfter()
+{
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    const QString copies = m_f->dir.createDirectory(QStringLiteral("copies"));
+    writeWave(copies + QStringLiteral("/a.wav"));
+    w.txtCopyDirectory().setText(copies);
+    w.filWave().setListIndex(0);
+    QStringList duringQuestion;
+    m_f->fakes->messages.answers = {MessageBoxService::Yes};
+    m_f->fakes->messages.onShow = [&](const ShownMessage&) {
+        removeFile(path(QStringLiteral("b.wav")));
+        writeWave(path(QStringLiteral("c.wav")));
+        QTest::qWait(2 * FolderWatch::GatherMilliseconds + 400);
+        duringQuestion = listed(w.filWave());
+    };
+    w.cmdCopy().click();
+
+    // The copy went on over the list it started with: the next entry, b.wav, was selected.
+    QCOMPARE(duringQuestion, (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+    QCOMPARE(m_f->fakes->messages.shown.size(), 1);
+    // Right after it, b.wav has left and c.wav, now at its index, is selected.
+    QCOMPARE(listed(w.filWave()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")}));
+    QCOMPARE(w.filWave().ListIndex(), 1);
+}
+
+void FollowDiskTest::f5RereadsAtOnce()
+{
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("b.wav")});
+    w.folderWatch().setFolder(QString());
+    writeWave(path(QStringLiteral("a.wav")));
+    QCOMPARE(w.filWave().ListCount(), 1);
+    QTest::keyClick(&w.filWave(), Qt::Key_F5);
+    QCOMPARE(listed(w.filWave()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+    QCOMPARE(w.filWave().ListIndex(), 1);
+}
+
+void FollowDiskTest::failedCommandOnAGoneFileDropsTheGhost_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("copy") << true;
+    QTest::newRow("delete") << false;
+}
+
+void FollowDiskTest::failedCommandOnAGoneFileDropsTheGhost()
+{
+    QFETCH(bool, copy);
+    frmChimlark32& w = startWith(QStringLiteral("music"),
+                                 {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+    // No watch: only the failure itself can take the ghost away.
+    w.folderWatch().setFolder(QString());
+    w.txtCopyDirectory().setText(m_f->dir.createDirectory(QStringLiteral("copies")));
+    w.filWave().setListIndex(1);
+    removeFile(path(QStringLiteral("b.wav")));
+    QStringList whileShown;
+    m_f->fakes->messages.onShow = [&](const ShownMessage&) { whileShown = listed(w.filWave()); };
+
+    (copy ? w.cmdCopy() : w.cmdDelete()).click();
+
+    QCOMPARE(m_f->fakes->messages.shown.size(), 1);
+    QCOMPARE(m_f->fakes->messages.shown.first().style, 0);
+    // The message comes first, over the list as it was; then the ghost leaves.
+    QCOMPARE(whileShown.size(), 3);
+    QCOMPARE(listed(w.filWave()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")}));
+    QCOMPARE(w.filWave().ListIndex(), 1);
+    QCOMPARE(int(w.FileIndex()), 1);
+    QCOMPARE(int(w.OperationCount()), 0);
+}
+
+void FollowDiskTest::aFolderNamedInBytesIsWatched()
+{
+    // The watch takes the folder by its bytes.
+    const QString folder = m_f->dir.filePath(decodeFileName(QByteArray("m\xff\xfe sic")));
+    QCOMPARE(::mkdir(encodeFileName(folder).constData(), 0755), 0);
+    FolderWatch watch;
+    QSignalSpy changed(&watch, &FolderWatch::Changed);
+    watch.setFolder(folder);
+    QVERIFY(watch.isWatching());
+    const QString name = folder + decodeFileName(QByteArray("/\xfe\xfd.wav"));
+    writeWave(name);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, Settled);
+    removeFile(name);
+    QCOMPARE(::rmdir(encodeFileName(folder).constData()), 0);
+}
+
+void FollowDiskTest::namesInBytesFollowTheDisk()
+{
+    frmChimlark32& w = startWith(QStringLiteral("音 素材"), {decodeFileName(QByteArray("b\xff.wav"))});
+    w.filWave().setListIndex(0);
+    const QString added = decodeFileName(QByteArray("a\xfe\xfd.wav"));
+    writeWave(path(added));
+    QTRY_COMPARE_WITH_TIMEOUT(w.filWave().ListCount(), 2, Settled);
+    QCOMPARE(displayFileName(w.filWave().List(0)), displayFileName(added));
+    QCOMPARE(w.filWave().ListIndex(), 1);
+    // The temporary folder cannot remove names that are not UTF-8 itself.
+    removeFile(path(added));
+    removeFile(path(decodeFileName(QByteArray("b\xff.wav"))));
+}
+
+// A folder that has gone (or any the system will not watch) leaves the list as it is, without
+// a message; F5 still re-reads whatever can be read.
+void FollowDiskTest::aFolderThatCannotBeWatchedStillWorks()
+{
+    FolderWatch watch;
+    watch.setFolder(m_f->dir.filePath(QStringLiteral("nowhere")));
+    QVERIFY(!watch.isWatching());
+
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav")});
+    removeFile(path(QStringLiteral("a.wav")));
+    QCOMPARE(::rmdir(encodeFileName(m_music).constData()), 0);
+    QTest::qWait(2 * FolderWatch::GatherMilliseconds + 200);
+    QTest::keyClick(&w.filWave(), Qt::Key_F5);
+    QCOMPARE(w.filWave().ListCount(), 1);
+    QVERIFY(m_f->fakes->messages.shown.isEmpty());
+}
+
+CHIMLARK_TEST_MAIN(FollowDiskTest)
+#include "followdisktest.moc"
