@@ -11,6 +11,7 @@
 #include "frmfilerename.h"
 #include "messageboxservice.h"
 #include "paths.h"
+#include "platformerror.h"
 #include "pointerservice.h"
 #include "qint16math.h"
 #include "textbox.h"
@@ -61,6 +62,9 @@ void copySelectedFile(FileCommandContext& context)
     // A copy that could not be counted is not made: the log and the count keep telling the truth.
     const qint16 count = increment(context.OperationCount);
 
+    // Asking whether to replace the file by itself would promise a copy that cannot be made.
+    if (context.services.files.isSameFile(source, destination))
+        throw PlatformError(QStringLiteral("コピー元とコピー先が同じファイルです"));
     if (context.services.files.exists(destination)) {
         const int answer = context.services.messages.ShowMessage(
             QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') +
@@ -97,6 +101,7 @@ void deleteSelectedFile(FileCommandContext& context)
     const QString path = JoinPath(context.dirWave.Path(), name);
     const qint16 count = increment(context.OperationCount);
 
+    bool madeWritable = false;
     if (files.attributes(path) & FileService::ReadOnly) {
         const int answer = context.services.messages.ShowMessage(
             QStringLiteral("ファイルが書込禁止属性です。") + QLatin1Char('\n') + QLatin1Char('\r') +
@@ -107,8 +112,24 @@ void deleteSelectedFile(FileCommandContext& context)
             return;
         }
         files.setAttributes(path, FileService::Normal);
+        madeWritable = true;
     }
-    files.remove(path);
+    try {
+        files.remove(path);
+    } catch (const TrashUnavailableError& error) {
+        const int answer = context.services.messages.ShowMessage(
+            QStringLiteral("ごみ箱に移せません。完全に削除しますか？") + QLatin1Char('\n') +
+                QLatin1Char('\r') + error.message(),
+            MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
+        if (answer != MessageBoxService::Yes) {
+            // The file stays as it was, its attribute too.
+            if (madeWritable)
+                files.setAttributes(path, FileService::ReadOnly);
+            pointer.SetBusyPointer(PointerService::Default);
+            return;
+        }
+        files.removePermanently(path);
+    }
     pointer.SetBusyPointer(PointerService::Default);
 
     context.OperationCount = count;

@@ -18,7 +18,9 @@ class PosixFileService : public FileService
 {
 public:
     void copy(const QString& source, const QString& destination) override;
+    bool isSameFile(const QString& first, const QString& second) override;
     void remove(const QString& path) override;
+    void removePermanently(const QString& path) override;
     void rename(const QString& oldPath, const QString& newPath) override;
     int attributes(const QString& path) override;
     //! ReadOnly takes every write permission away; Normal gives the owner's back. Other bits are ignored.

@@ -238,16 +238,17 @@ private slots:
     }
 
     // A destination that names the source's own directory under another spelling finds the file
-    // "already there"; replacing it would destroy it, so the copy is refused.
+    // "already there"; replacing it would destroy it, so the copy is refused before any question.
     void copyOntoItselfIsRefused()
     {
         f->txtCopyDirectory->setText(f->wavePath() + QStringLiteral("/."));
         f->copy();
-        QCOMPARE(f->fakes->messages.shown.size(), 2);
-        QCOMPARE(f->fakes->messages.shown.first().prompt, OverwritePrompt);
-        const ShownMessage refusal = f->fakes->messages.shown.last();
-        QVERIFY(!refusal.prompt.isEmpty());
+        QCOMPARE(f->fakes->messages.shown.size(), 1); // no overwrite question before the refusal
+        const ShownMessage refusal = f->fakes->messages.shown.first();
+        QCOMPARE(refusal.prompt, QStringLiteral("コピー元とコピー先が同じファイルです"));
         QCOMPARE(refusal.style, 0);
+        QCOMPARE(refusal.title, QStringLiteral("Chimlark32"));
+        QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QCOMPARE(f->waveContents(QStringLiteral("a.wav")), contentsFor(QStringLiteral("a.wav")));
         QCOMPARE(f->namesIn(QStringLiteral("wave")).size(), 3);
         QVERIFY(f->logLines().isEmpty());

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <deque>
+
 #include <sys/stat.h>
 
 using namespace chimlark;
@@ -146,6 +148,55 @@ private slots:
             QCOMPARE(f->OperationCount, 0);
             QCOMPARE(f->entries().size(), 2);
             QCOMPARE(f->filWave->ListIndex(), 0);
+        }
+    }
+
+    void trashRefusalAsksBeforeDeletingForGood_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("yes") << int(MessageBoxService::Yes) << false;
+        QTest::newRow("no") << int(MessageBoxService::No) << false;
+        QTest::newRow("read-only, yes") << int(MessageBoxService::Yes) << true;
+        QTest::newRow("read-only, no") << int(MessageBoxService::No) << true;
+    }
+    // The trash cannot record a name this long (".trashinfo" takes it past 255 bytes).
+    void trashRefusalAsksBeforeDeletingForGood()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, readOnly);
+        const QString name = QString(81, QChar(0x3042)) + QStringLiteral(".wav");
+        QCOMPARE(QFile::encodeName(name).size(), 247);
+        f->openWaveDirectory({name, QStringLiteral("zz.wav")});
+        const QString path = f->dir.filePath(QStringLiteral("wave/") + name);
+        f->select(int(f->entries().indexOf(name)));
+        if (readOnly)
+            setMode(path, 0444);
+        f->fakes->pointer.changes.clear();
+        f->fakes->messages.answers =
+            readOnly ? std::deque<int>{MessageBoxService::Yes, answer} : std::deque<int>{answer};
+        f->remove();
+
+        QCOMPARE(f->fakes->messages.shown.size(), readOnly ? 2 : 1);
+        const ShownMessage question = f->fakes->messages.shown.last();
+        const QString prefix = QStringLiteral("ごみ箱に移せません。完全に削除しますか？\n\r");
+        QVERIFY2(question.prompt.startsWith(prefix) && question.prompt.size() > prefix.size(),
+                 qPrintable(question.prompt));
+        QCOMPARE(question.style, 36);
+        QCOMPARE(question.title, ReadOnlyTitle);
+        QCOMPARE(f->fakes->pointer.changes, BusyThenDefault);
+        if (answer == MessageBoxService::Yes) {
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(f->logLines(), QStringList{deleteLine(1, name)});
+            QCOMPARE(f->OperationCount, 1);
+            QCOMPARE(f->entries(), QStringList{QStringLiteral("zz.wav")});
+        } else {
+            QCOMPARE(f->waveContents(name), contentsFor(name));
+            QCOMPARE(isReadOnly(path), readOnly);
+            QVERIFY(f->logLines().isEmpty());
+            QCOMPARE(f->OperationCount, 0);
+            QCOMPARE(f->entries().size(), 2);
+            QCOMPARE(f->filWave->ListIndex(), int(f->entries().indexOf(name)));
         }
     }
 

@@ -5,17 +5,24 @@
 #include "testmain.h"
 #include "unprivileged.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <thread>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -115,10 +122,12 @@ private:
 };
 
 constexpr int childCannotSetUp = 77;
+constexpr int childTimedOut = -2;
 
 //! Runs work in a forked child, for what must not touch this process (a mount namespace, a
-//! permanent change of user); returns its exit code.
-int inChild(const std::function<int()>& work)
+//! permanent change of user, the trash, whose location GIO fixes at its first use); returns its
+//! exit code, or childTimedOut when it did not end within the deadline (it is killed then).
+int inChild(const std::function<int()>& work, int seconds = 20)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -133,15 +142,130 @@ int inChild(const std::function<int()>& work)
         ::_exit(code);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (int waited = 0;; waited += 10) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waited >= seconds * 1000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return childTimedOut;
+        }
+        ::usleep(10 * 1000);
+    }
 }
+
+//! Runs a child whose work returns an empty text on success, else what went wrong; fails the test
+//! with that text, skips it with the text after "skip: ".
+#define CHECK_IN_CHILD(work)                                                                                 \
+    do {                                                                                                     \
+        int pipeEnds[2];                                                                                     \
+        QCOMPARE(::pipe(pipeEnds), 0);                                                                       \
+        const int code = inChild([&] {                                                                       \
+            ::close(pipeEnds[0]);                                                                            \
+            const QByteArray text = QString(work()).toUtf8();                                                \
+            ssize_t ignored = ::write(pipeEnds[1], text.constData(), size_t(text.size()));                   \
+            Q_UNUSED(ignored);                                                                               \
+            return text.isEmpty() ? 0 : text.startsWith("skip: ") ? childCannotSetUp : 1;                    \
+        });                                                                                                  \
+        ::close(pipeEnds[1]);                                                                                \
+        QByteArray reported;                                                                                 \
+        char buffer[4096];                                                                                   \
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)                           \
+            reported.append(buffer, got);                                                                    \
+        ::close(pipeEnds[0]);                                                                                \
+        if (code == childCannotSetUp)                                                                        \
+            QSKIP(reported.constData());                                                                     \
+        QVERIFY2(code != childTimedOut, "the operation did not end within its deadline");                    \
+        QVERIFY2(code == 0, reported.isEmpty() ? "the child failed" : reported.constData());                 \
+    } while (false)
 
 //! In a child: a private tmpfs mounted at the directory, gone when the child ends.
 bool mountPrivateTmpfs(const QString& directory, const char* options)
 {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("tmpfs", native(directory).constData(), "tmpfs", 0, options) == 0;
+}
+
+//! In a child: a fresh ext2 volume of the given size (no blocks reserved for root) loop-mounted at
+//! the directory in a private mount namespace; GIO takes tmpfs for a system volume without trash.
+QString mountLoopVolume(const QString& directory, int kibibytes, bool readOnly = false)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("skip: no private mount namespace here");
+    const QString image = directory + QStringLiteral(".img");
+    const QByteArray make = "truncate -s " + QByteArray::number(kibibytes) + "K '" + native(image) +
+                            "' && mkfs.ext2 -q -F -m 0 '" + native(image) + "' >/dev/null 2>&1";
+    if (std::system(make.constData()) != 0)
+        return QStringLiteral("skip: cannot make an ext2 volume (mkfs.ext2)");
+    const QByteArray mountCommand = "mount -o loop" + QByteArray(readOnly ? ",ro" : "") + " '" +
+                                    native(image) + "' '" + native(directory) + "' >/dev/null 2>&1";
+    if (std::system(mountCommand.constData()) != 0)
+        return QStringLiteral("skip: loop devices cannot be mounted here");
+    return {};
+}
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+//! Empty when the record follows the desktop trash convention for the original path, else why not.
+QString checkTrashRecord(const QByteArray& record, const QByteArray& expectedPath)
+{
+    const QList<QByteArray> lines = record.split('\n');
+    if (lines.isEmpty() || lines.first() != "[Trash Info]")
+        return QStringLiteral("the record has no [Trash Info] group: ") + QString::fromUtf8(record);
+    QByteArray path;
+    bool dated = false;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("Path="))
+            path = QByteArray::fromPercentEncoding(line.mid(5));
+        if (line.startsWith("DeletionDate=") &&
+            QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate).isValid())
+            dated = true;
+        // Only the escaped form may reach the file: a raw '%' or space is not a valid record.
+        if (line.startsWith("Path=") && (line.contains(' ') || line.contains('#')))
+            return QStringLiteral("Path is not escaped: ") + QString::fromUtf8(line);
+    }
+    if (path != expectedPath)
+        return QStringLiteral("Path %1 is not %2")
+            .arg(QString::fromUtf8(path), QString::fromUtf8(expectedPath));
+    if (!dated)
+        return QStringLiteral("no valid DeletionDate");
+    return {};
+}
+
+//! Bytes of n copies of a three-byte Japanese character and a suffix.
+QString japaneseName(int characters, const QString& suffix)
+{
+    return QString(characters, QChar(0x3042)) + suffix;
+}
+
+//! The failure a call throws, with whether the trash refused the file outright.
+struct Failure
+{
+    QString message;
+    bool trashUnavailable = false;
+};
+
+Failure failureKind(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const TrashUnavailableError& error) {
+        return {error.message(), true};
+    } catch (const PlatformError& error) {
+        return {error.message(), false};
+    }
+    return {};
 }
 
 } // namespace
@@ -173,13 +297,25 @@ private slots:
     void copyOntoItselfFails();
     void copyOntoItselfOnCaseInsensitiveVolumeFails();
 
+    void isSameFile_data();
+    void isSameFile();
+    void copyOverwritesInPlaceInReadOnlyDirectory();
+    void copyInPlaceNeedsRoomForTheWholeSource();
+    void copyIntoDirectoryMovedMidCopy_data();
+    void copyIntoDirectoryMovedMidCopy();
+
     void removeMovesToTrash_data();
     void removeMovesToTrash();
+    void removeTakesNamesAlreadyInTrash();
+    void removeOfNameTooLongForTrash_data();
+    void removeOfNameTooLongForTrash();
     void removeOfMissingFileFails();
     void removeRefusesDirectories();
-    void removeWithoutHomeTrashKeepsFile();
-    void removeFromReadOnlyDirectoryKeepsFile();
-    void removeOnVolumeWithoutTrashKeepsFile();
+    void removeFailureKeepsFile_data();
+    void removeFailureKeepsFile();
+    void removeOnOtherVolume_data();
+    void removeOnOtherVolume();
+    void removePermanently();
 
     void renameRenames_data();
     void renameRenames();
@@ -527,6 +663,139 @@ void FileServiceTest::copyOntoItselfOnCaseInsensitiveVolumeFails()
     QCOMPARE(result, 0);
 }
 
+void FileServiceTest::isSameFile_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("same path") << QStringLiteral("music/take.wav") << QStringLiteral("music/take.wav")
+                               << true;
+    QTest::newRow("dot segments") << QStringLiteral("music/take.wav")
+                                  << QStringLiteral("music/./sub/../take.wav") << true;
+    QTest::newRow("hard link") << QStringLiteral("music/take.wav") << QStringLiteral("other/hard.wav")
+                               << true;
+    QTest::newRow("symbolic link") << QStringLiteral("music/take.wav") << QStringLiteral("other/alias.wav")
+                                   << true;
+    QTest::newRow("another file") << QStringLiteral("music/take.wav") << QStringLiteral("other/song.wav")
+                                  << false;
+    QTest::newRow("missing") << QStringLiteral("music/take.wav") << QStringLiteral("other/gone.wav") << false;
+    QTest::newRow("both missing") << QStringLiteral("music/gone.wav") << QStringLiteral("music/gone.wav")
+                                  << false;
+}
+
+void FileServiceTest::isSameFile()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, expected);
+    const QString original = m_dir->createFile(QStringLiteral("music/take.wav"));
+    m_dir->createDirectory(QStringLiteral("music/sub"));
+    m_dir->createFile(QStringLiteral("other/song.wav"));
+    linkOrDie(original, m_dir->filePath(QStringLiteral("other/hard.wav")), false);
+    linkOrDie(QStringLiteral("../music/take.wav"), m_dir->filePath(QStringLiteral("other/alias.wav")), true);
+
+    QCOMPARE(m_files.isSameFile(m_dir->filePath(first), m_dir->filePath(second)), expected);
+    QCOMPARE(m_files.isSameFile(m_dir->filePath(second), m_dir->filePath(first)), expected);
+}
+
+// The directory takes no new file, so no temporary file: the file itself is written, as cp does.
+void FileServiceTest::copyOverwritesInPlaceInReadOnlyDirectory()
+{
+    const QByteArray contents = patternBytes(300 * 1024);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString destination =
+        m_dir->createFile(QStringLiteral("copies/take.wav"), patternBytes(500 * 1024));
+    giveToNobody(destination);
+    setMode(copies, 0555);
+
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, destination); });
+    }
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
+}
+
+// Overwriting in place cannot keep the old file: it starts only when the whole source fits.
+void FileServiceTest::copyInPlaceNeedsRoomForTheWholeSource()
+{
+    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
+    const QByteArray contents = patternBytes(700 * 1024);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QByteArray old = patternBytes(200 * 1024).toBase64();
+
+    CHECK_IN_CHILD([&]() -> QString {
+        const QString mounted = mountLoopVolume(volume, 1024);
+        if (!mounted.isEmpty())
+            return mounted;
+        const QString destination = volume + QStringLiteral("/take.wav");
+        if (!writeFile(destination, old) || ::chown(native(destination).constData(), nobody, nobody) != 0 ||
+            !writeFile(volume + QStringLiteral("/filler"), QByteArray(400 * 1024, 'x')) ||
+            ::chmod(native(volume).constData(), 0755) != 0)
+            return QStringLiteral("skip: cannot prepare the volume");
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return QStringLiteral("skip: cannot become nobody");
+        const QString failure = failureOf([&] { m_files.copy(source, destination); });
+        if (failure != systemErrorText(ENOSPC))
+            return QStringLiteral("not refused for want of room: ") + failure;
+        if (readFile(destination) != old)
+            return QStringLiteral("the destination was changed");
+        return {};
+    });
+}
+
+void FileServiceTest::copyIntoDirectoryMovedMidCopy_data()
+{
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("moved away") << false;
+    QTest::newRow("moved away and replaced") << true;
+}
+
+// The copy learns of its temporary file through inotify and moves the directory at once, while
+// the copy still writes; the copy then fails and cleans up where its file really is.
+void FileServiceTest::copyIntoDirectoryMovedMidCopy()
+{
+    QFETCH(bool, replaced);
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(64 * 1024 * 1024));
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, native(copies).constData(), IN_CREATE) >= 0);
+
+    std::atomic<bool> movedDuringCopy{false};
+    std::atomic<bool> copyEnded{false};
+    std::thread mover([&] {
+        char events[4096];
+        if (::read(watch, events, sizeof events) <= 0)
+            return;
+        const bool early = !copyEnded;
+        if (::rename(native(copies).constData(), native(moved).constData()) != 0)
+            return;
+        if (replaced)
+            ::mkdir(native(copies).constData(), 0755);
+        movedDuringCopy = early && !copyEnded;
+    });
+    const QString failure = failureOf([&] { m_files.copy(source, copies + QStringLiteral("/take.wav")); });
+    copyEnded = true;
+    mover.join();
+    ::close(watch);
+
+    if (!movedDuringCopy)
+        QSKIP("the copy ended before the directory could be moved");
+    QCOMPARE(failure, systemErrorText(ENOENT));
+    QCOMPARE(entriesOf(moved), QStringList());
+    if (replaced)
+        QCOMPARE(entriesOf(copies), QStringList());
+}
+
 void FileServiceTest::removeMovesToTrash_data()
 {
     QTest::addColumn<QString>("name");
@@ -534,24 +803,114 @@ void FileServiceTest::removeMovesToTrash_data()
     QTest::newRow("plain name") << QStringLiteral("take.wav");
     QTest::newRow("Japanese name") << QStringLiteral("録音テスト.wav");
     QTest::newRow("spaces and percent signs") << QStringLiteral("take 1%20 (final).wav");
+    QTest::newRow("percent, space and hash") << QStringLiteral("50% done #1.wav");
+    QTest::newRow("245 bytes") << japaneseName(80, QStringLiteral("abcde"));
 }
 
-// The data directory does not exist yet: Qt alone would move the file into the working directory.
+// The data directory does not exist yet: the first delete makes the home trash itself.
 void FileServiceTest::removeMovesToTrash()
 {
     QFETCH(QString, name);
     const QString path = m_dir->createFile(QStringLiteral("music/") + name, "sound");
 
-    QCOMPARE(failureOf([&] { m_files.remove(path); }), QString());
+    CHECK_IN_CHILD([&]() -> QString {
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        if (!failure.message.isNull())
+            return QStringLiteral("the delete failed: ") + failure.message;
+        if (QFileInfo::exists(path) || !entriesOf(m_dir->filePath(QStringLiteral("music"))).isEmpty())
+            return QStringLiteral("the file is still there");
+        if (readFile(trashDirectory() + QStringLiteral("/files/") + name) != "sound")
+            return QStringLiteral("the trash does not hold the file");
+        if (QFileInfo::exists(QStringLiteral("files/") + name))
+            return QStringLiteral("the file went under the working directory");
+        return checkTrashRecord(
+            readFile(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")),
+            native(path));
+    });
+}
 
-    QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), QStringList());
-    QFile trashed(trashDirectory() + QStringLiteral("/files/") + name);
-    QVERIFY(trashed.open(QIODevice::ReadOnly));
-    QCOMPARE(trashed.readAll(), QByteArray("sound"));
-    QVERIFY(
-        QFileInfo::exists(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("files/") + name));
+void FileServiceTest::removeTakesNamesAlreadyInTrash()
+{
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "first");
+
+    CHECK_IN_CHILD([&]() -> QString {
+        for (const QByteArray contents : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
+            if (!writeFile(path, contents))
+                return QStringLiteral("cannot write the file");
+            const Failure failure = failureKind([&] { m_files.remove(path); });
+            if (!failure.message.isNull())
+                return QStringLiteral("the delete failed: ") + failure.message;
+        }
+        const QStringList files = entriesOf(trashDirectory() + QStringLiteral("/files"));
+        if (files.size() != 3)
+            return QStringLiteral("the trash holds ") + files.join(QLatin1Char(','));
+        for (const QString& name : files) {
+            const QString problem = checkTrashRecord(
+                readFile(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")),
+                native(path));
+            if (!problem.isEmpty())
+                return name + QStringLiteral(": ") + problem;
+        }
+        return {};
+    });
+}
+
+void FileServiceTest::removeOfNameTooLongForTrash_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("alreadyInTrash");
+    QTest::addColumn<bool>("refused"); // else trashed under a numbered name
+
+    QTest::newRow("246 bytes") << japaneseName(82, QString()) << false << true;
+    QTest::newRow("255 bytes") << japaneseName(85, QString()) << false << true;
+    QTest::newRow("247 bytes with an extension") << japaneseName(81, QStringLiteral(".wav")) << false << true;
+    QTest::newRow("241 bytes already in the trash")
+        << japaneseName(79, QStringLiteral(".wav")) << true << false;
+    QTest::newRow("244 bytes already in the trash")
+        << japaneseName(80, QStringLiteral(".wav")) << true << true;
+    QTest::newRow("245 bytes already in the trash")
+        << japaneseName(80, QStringLiteral(".abcd")) << true << true;
+}
+
+// The trash records such a name under the name plus ".trashinfo", past the 255-byte limit.
+void FileServiceTest::removeOfNameTooLongForTrash()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, alreadyInTrash);
+    QFETCH(bool, refused);
+    const QString path = m_dir->createFile(QStringLiteral("music/") + name, "sound");
+
+    CHECK_IN_CHILD([&]() -> QString {
+        if (alreadyInTrash) {
+            const Failure first = failureKind([&] { m_files.remove(path); });
+            if (!first.message.isNull())
+                return QStringLiteral("the first delete failed: ") + first.message;
+            if (!writeFile(path, "sound"))
+                return QStringLiteral("cannot write the file again");
+        }
+        const QStringList infoBefore = entriesOf(trashDirectory() + QStringLiteral("/info"));
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        if (!refused) {
+            if (!failure.message.isNull() || QFileInfo::exists(path))
+                return QStringLiteral("the delete failed: ") + failure.message;
+            for (const QString& record : entriesOf(trashDirectory() + QStringLiteral("/info"))) {
+                const QString problem = checkTrashRecord(
+                    readFile(trashDirectory() + QStringLiteral("/info/") + record), native(path));
+                if (!problem.isEmpty())
+                    return problem;
+            }
+            return entriesOf(trashDirectory() + QStringLiteral("/files")).size() == 2
+                       ? QString()
+                       : QStringLiteral("the trash does not hold both files");
+        }
+        if (failure.message.isEmpty() || !failure.trashUnavailable)
+            return QStringLiteral("not refused by the trash: ") + failure.message;
+        if (readFile(path) != "sound")
+            return QStringLiteral("the file is gone");
+        if (entriesOf(trashDirectory() + QStringLiteral("/info")) != infoBefore)
+            return QStringLiteral("a record was left behind");
+        return {};
+    });
 }
 
 void FileServiceTest::removeOfMissingFileFails()
@@ -567,71 +926,175 @@ void FileServiceTest::removeRefusesDirectories()
     const QString directory = m_dir->createDirectory(QStringLiteral("music/take.wav"));
 
     QCOMPARE(failureOf([&] { m_files.remove(directory); }), systemErrorText(EISDIR));
+    QCOMPARE(failureOf([&] { m_files.removePermanently(directory); }), systemErrorText(EISDIR));
     QVERIFY(QFileInfo(directory).isDir());
 }
 
-void FileServiceTest::removeWithoutHomeTrashKeepsFile()
+void FileServiceTest::removeFailureKeepsFile_data()
 {
-    m_dir->createFile(QStringLiteral("data"), "a file where the data directory should be");
-    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("errorNumber"); // the reason the message ends with
 
-    QCOMPARE(failureOf([&] { m_files.remove(path); }), systemErrorText(ENOTDIR));
-    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("files/take.wav")));
+    QTest::newRow("data directory is a file") << QStringLiteral("data is a file") << int(ENOTDIR);
+    QTest::newRow("file's directory not writable") << QStringLiteral("directory read-only") << int(EACCES);
+    QTest::newRow("home Trash/info not writable") << QStringLiteral("info read-only") << int(EACCES);
+    QTest::newRow("full disk (file size limit)") << QStringLiteral("file size limit") << int(EFBIG);
 }
 
-void FileServiceTest::removeFromReadOnlyDirectoryKeepsFile()
+// A failure is a failure: not the question of deleting for good, and never a loop.
+void FileServiceTest::removeFailureKeepsFile()
 {
+    QFETCH(QString, fault);
+    QFETCH(int, errorNumber);
     const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
-    giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
-
-    QString failure;
-    {
-        Unprivileged asNobody;
-        failure = failureOf([&] { m_files.remove(path); });
+    bool unprivileged = false;
+    if (fault == QStringLiteral("data is a file")) {
+        m_dir->createFile(QStringLiteral("data"), "a file where the data directory should be");
+    } else if (fault == QStringLiteral("directory read-only")) {
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
+        unprivileged = true;
+    } else if (fault == QStringLiteral("info read-only")) {
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data/Trash")));
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data/Trash/files")));
+        setMode(m_dir->createDirectory(QStringLiteral("data/Trash/info")), 0555);
+        giveToNobody(m_dir->filePath(QStringLiteral("music")));
+        giveToNobody(path);
+        unprivileged = true;
     }
 
-    QCOMPARE(failure, systemErrorText(EACCES));
-    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
-    QCOMPARE(entriesOf(trashDirectory() + QStringLiteral("/files")), QStringList());
-    QCOMPARE(entriesOf(trashDirectory() + QStringLiteral("/info")), QStringList());
-}
-
-// A volume whose top directory admits no trash, away from the home trash: nothing can take the file.
-void FileServiceTest::removeOnVolumeWithoutTrashKeepsFile()
-{
-    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
-    giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
-
-    const int result = inChild([&] {
-        if (!mountPrivateTmpfs(volume, "mode=0755"))
-            return childCannotSetUp;
-        const QString music = volume + QStringLiteral("/music");
-        if (::mkdir(native(music).constData(), 0755) != 0 ||
-            ::chown(native(music).constData(), nobody, nobody) != 0)
-            return childCannotSetUp;
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            return childCannotSetUp;
-        QFile file(music + QStringLiteral("/take.wav"));
-        if (!file.open(QIODevice::WriteOnly) || file.write("sound") != 5)
-            return childCannotSetUp;
-        file.close();
-
-        PosixFileService files;
-        if (failureOf([&] { files.remove(file.fileName()); }) != systemErrorText(EXDEV))
-            return 1;
-        if (!file.open(QIODevice::ReadOnly) || file.readAll() != "sound")
-            return 2;
-        if (entriesOf(volume) != QStringList{QStringLiteral("music")})
-            return 3;
-        return 0;
+    CHECK_IN_CHILD([&]() -> QString {
+        if (unprivileged && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            return QStringLiteral("skip: cannot become nobody");
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == QStringLiteral("file size limit"))
+            limit = std::make_unique<FileSizeLimit>(8);
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        limit.reset();
+        if (failure.message.isEmpty() || failure.trashUnavailable)
+            return QStringLiteral("not a plain failure: ") + failure.message;
+        if (!failure.message.contains(systemErrorText(errorNumber)))
+            return QStringLiteral("the message gives another reason: ") + failure.message;
+        if (readFile(path) != "sound")
+            return QStringLiteral("the file is not where it was");
+        if (!entriesOf(trashDirectory() + QStringLiteral("/files")).isEmpty() ||
+            !entriesOf(trashDirectory() + QStringLiteral("/info")).isEmpty())
+            return QStringLiteral("something was left in the trash");
+        if (QFileInfo::exists(QStringLiteral("files/take.wav")))
+            return QStringLiteral("the file went under the working directory");
+        return {};
     });
-
-    if (result == childCannotSetUp)
-        QSKIP("no volume can be mounted here");
-    QCOMPARE(result, 0);
 }
 
+void FileServiceTest::removeOnOtherVolume_data()
+{
+    QTest::addColumn<QString>("setup");
+
+    QTest::newRow("volume root writable: .Trash-<uid>") << QStringLiteral("own root");
+    QTest::newRow("shared .Trash/<uid>") << QStringLiteral("shared trash");
+    QTest::newRow("root not the user's, no trash") << QStringLiteral("foreign root");
+    QTest::newRow("read-only volume with .Trash-<uid>") << QStringLiteral("read-only");
+    QTest::newRow("full volume") << QStringLiteral("full");
+}
+
+// Away from the home trash the volume's own trash takes the file, or none does.
+void FileServiceTest::removeOnOtherVolume()
+{
+    QFETCH(QString, setup);
+    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
+    const QString path = volume + QStringLiteral("/music/50% done #1.wav");
+    const QByteArray uid = QByteArray::number(nobody);
+
+    CHECK_IN_CHILD([&]() -> QString {
+        const QString mounted = mountLoopVolume(volume, 1024);
+        if (!mounted.isEmpty())
+            return mounted;
+        const QByteArray root = native(volume);
+        if (::mkdir(root + "/music", 0755) != 0 || ::chown(root + "/music", nobody, nobody) != 0 ||
+            !writeFile(path, "sound") || ::chown(native(path).constData(), nobody, nobody) != 0)
+            return QStringLiteral("skip: cannot prepare the volume");
+        QByteArray trash;
+        if (setup == QStringLiteral("own root")) {
+            ::chmod(root.constData(), 01777);
+            trash = root + "/.Trash-" + uid;
+        } else if (setup == QStringLiteral("shared trash")) {
+            ::mkdir(root + "/.Trash", 01777);
+            ::chmod(root + "/.Trash", 01777);
+            trash = root + "/.Trash/" + uid;
+        } else if (setup == QStringLiteral("read-only")) {
+            trash = root + "/.Trash-" + uid;
+            if (::mkdir(trash.constData(), 0700) != 0 || ::mkdir(trash + "/files", 0700) != 0 ||
+                ::mkdir(trash + "/info", 0700) != 0 || ::chown(trash.constData(), nobody, nobody) != 0 ||
+                ::chown(trash + "/files", nobody, nobody) != 0 ||
+                ::chown(trash + "/info", nobody, nobody) != 0 ||
+                ::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return QStringLiteral("skip: cannot make the volume read-only");
+        } else if (setup == QStringLiteral("full")) {
+            ::chmod(root.constData(), 01777);
+            trash = root + "/.Trash-" + uid;
+            if (::mkdir(trash.constData(), 0700) != 0 || ::mkdir(trash + "/files", 0700) != 0 ||
+                ::mkdir(trash + "/info", 0700) != 0 || ::chown(trash.constData(), nobody, nobody) != 0 ||
+                ::chown(trash + "/files", nobody, nobody) != 0 ||
+                ::chown(trash + "/info", nobody, nobody) != 0)
+                return QStringLiteral("skip: cannot prepare the trash");
+            QFile filler(volume + QStringLiteral("/filler"));
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            for (int i = 0; i < 1000; ++i) // the last free inodes and directory blocks too
+                if (!writeFile(volume + QStringLiteral("/fill%1").arg(i), QByteArray()))
+                    break;
+        }
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return QStringLiteral("skip: cannot become nobody");
+
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        const bool takes = setup == QStringLiteral("own root") || setup == QStringLiteral("shared trash");
+        if (takes) {
+            if (!failure.message.isNull())
+                return QStringLiteral("the delete failed: ") + failure.message;
+            if (QFileInfo::exists(path) ||
+                readFile(QFile::decodeName(trash + "/files/50% done #1.wav")) != "sound")
+                return QStringLiteral("the volume's trash does not hold the file");
+            if (!entriesOf(m_dir->filePath(QStringLiteral("data/Trash/files"))).isEmpty())
+                return QStringLiteral("the file went to the home trash");
+            // On a volume the record names the file relative to the volume's top directory.
+            return checkTrashRecord(readFile(QFile::decodeName(trash + "/info/50% done #1.wav.trashinfo")),
+                                    "music/50% done #1.wav");
+        }
+        if (failure.message.isEmpty())
+            return QStringLiteral("the delete reported success");
+        // A read-only volume may count as one without a trash: deleting for good fails there too.
+        if (setup != QStringLiteral("read-only") &&
+            failure.trashUnavailable != (setup == QStringLiteral("foreign root")))
+            return QStringLiteral("the wrong kind of failure: ") + failure.message;
+        if (readFile(path) != "sound")
+            return QStringLiteral("the file is not where it was");
+        if (!trash.isEmpty() && (!entriesOf(QFile::decodeName(trash + "/files")).isEmpty() ||
+                                 !entriesOf(QFile::decodeName(trash + "/info")).isEmpty()))
+            return QStringLiteral("something was left in the trash");
+        if (setup == QStringLiteral("foreign root") &&
+            entriesOf(volume) != QStringList{QStringLiteral("lost+found"), QStringLiteral("music")})
+            return QStringLiteral("the volume was changed: ") + entriesOf(volume).join(QLatin1Char(','));
+        return {};
+    });
+}
+
+void FileServiceTest::removePermanently()
+{
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    const QString kept = m_dir->createFile(QStringLiteral("music/hard.wav"), "other");
+
+    QCOMPARE(failureOf([&] { m_files.removePermanently(path); }), QString());
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), QStringList{QStringLiteral("hard.wav")});
+    QVERIFY(!QFileInfo::exists(trashDirectory()));
+    QCOMPARE(failureOf([&] { m_files.removePermanently(path); }), systemErrorText(ENOENT));
+    QCOMPARE(m_dir->contents(QStringLiteral("music/hard.wav")), QByteArray("other"));
+    Q_UNUSED(kept);
+}
 void FileServiceTest::renameRenames_data()
 {
     QTest::addColumn<QString>("oldName");
