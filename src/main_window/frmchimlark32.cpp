@@ -20,7 +20,6 @@
 #include "paths.h"
 #include "platformerror.h"
 #include "pointerservice.h"
-#include "qint16math.h"
 #include "settingsstore.h"
 #include "soundservice.h"
 #include "spinbutton.h"
@@ -76,7 +75,8 @@ void frmChimlark32::createControls()
     m_cmdExit = new CommandButton(QStringLiteral("終了(e&Xit)"), this);
     twips::setGeometry(*m_cmdExit, 4515, 4725, 1380, 450);
 
-    m_fraWaveDirectory = new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), this);
+    m_fraWaveDirectory =
+        new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), this);
     twips::setGeometry(*m_fraWaveDirectory, 105, 315, 6210, 2850);
 
     m_dirWave = new DirListBox(m_services.volumes, m_fraWaveDirectory);
@@ -213,10 +213,10 @@ void frmChimlark32::layOut()
 {
     if (m_state.FontWidth <= 0 || m_state.FontHeight <= 0)
         return;
-    MainWindowControls controls{*this,          *m_fraWaveDirectory, *m_dirWave,  *m_filWave,   *m_drvWave,
-                                *m_cmdWave,     *m_spnWave,          *m_fraCopyDirectory, *m_txtCopyDirectory,
-                                *m_cmdBrowse,   *m_txtMessage,       *m_cmdCopy,  *m_cmdDelete, *m_cmdRename,
-                                *m_cmdExit,     *m_cmdHelp,          *m_lblCopyRight};
+    MainWindowControls controls{
+        *this,        *m_fraWaveDirectory, *m_dirWave,          *m_filWave,   *m_drvWave,     *m_cmdWave,
+        *m_spnWave,   *m_fraCopyDirectory, *m_txtCopyDirectory, *m_cmdBrowse, *m_txtMessage,  *m_cmdCopy,
+        *m_cmdDelete, *m_cmdRename,        *m_cmdExit,          *m_cmdHelp,   *m_lblCopyRight};
     LayoutMainWindow(controls, m_state);
 }
 
@@ -272,10 +272,9 @@ void frmChimlark32::drvWave_Change()
     try {
         m_dirWave->setPathToDrive(m_drvWave->Drive());
     } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') +
-                                            error.message(),
-                                        MessageBoxService::OkCancelExclamation,
-                                        QStringLiteral("Chimlark：ドライブ選択のエラー"));
+        m_services.messages.ShowMessage(
+            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
+            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
     }
 }
 
@@ -311,7 +310,7 @@ void frmChimlark32::UpdateCommandsForSelection()
         m_cmdCopy->setEnabled(true);
     m_cmdDelete->setEnabled(true);
     m_cmdRename->setEnabled(true);
-    m_fileIndex = checkedInt16(m_filWave->ListIndex());
+    m_fileIndex = m_filWave->ListIndex();
 }
 
 void frmChimlark32::PlayWave()
@@ -332,21 +331,22 @@ void frmChimlark32::PlayWave()
     m_cmdWave->setEnabled(true);
     m_spnWave->setEnabled(true);
     m_services.pointer.SetBusyPointer(PointerService::Default);
-    if (focused && focused->isEnabled() && focused->window() == this && QApplication::focusWidget() != focused)
+    if (focused && focused->isEnabled() && focused->window() == this &&
+        QApplication::focusWidget() != focused)
         focused->setFocus(Qt::OtherFocusReason);
 }
 
 void frmChimlark32::StepNext()
 {
     try {
-        m_fileIndex = increment(m_fileIndex);
+        ++m_fileIndex;
         if (m_fileIndex < m_filWave->ListCount()) {
             m_filWave->setListIndex(m_fileIndex);
             PlayWave();
             return;
         }
         m_services.beep.beep();
-        m_fileIndex = checkedInt16(m_filWave->ListCount() - 1);
+        m_fileIndex = m_filWave->ListCount() - 1;
     } catch (const PlatformError& error) {
         m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
     }
@@ -355,7 +355,7 @@ void frmChimlark32::StepNext()
 void frmChimlark32::StepPrevious()
 {
     try {
-        m_fileIndex = decrement(m_fileIndex);
+        --m_fileIndex;
         if (m_fileIndex < 0) {
             m_services.beep.beep();
             m_fileIndex = 0;
@@ -368,7 +368,7 @@ void frmChimlark32::StepPrevious()
                 m_fileIndex = -1;
                 return;
             }
-            m_fileIndex = checkedInt16(m_filWave->ListCount() - 1);
+            m_fileIndex = m_filWave->ListCount() - 1;
         }
         m_filWave->setListIndex(m_fileIndex);
         PlayWave();
@@ -389,9 +389,9 @@ void frmChimlark32::cmdBrowse_Click()
 
 FileCommandContext frmChimlark32::commandContext()
 {
-    return FileCommandContext{*this,         *m_filWave,   *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
-                              *m_cmdWave,    *m_cmdCopy,   *m_cmdDelete, *m_cmdRename,        *m_spnWave,
-                              m_fileIndex,   m_operationCount, m_state,  m_services};
+    return FileCommandContext{*this,       *m_filWave,       *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
+                              *m_cmdWave,  *m_cmdCopy,       *m_cmdDelete, *m_cmdRename,        *m_spnWave,
+                              m_fileIndex, m_operationCount, m_state,      m_services};
 }
 
 void frmChimlark32::cmdCopy_Click()

@@ -26,8 +26,8 @@ class frmChimlark32 : public QWidget
 {
     Q_OBJECT
 public:
-    frmChimlark32(AppState& state, Services services, ApplicationInfo application = ApplicationInfo::current(),
-                  QWidget* parent = nullptr);
+    frmChimlark32(AppState& state, Services services,
+                  ApplicationInfo application = ApplicationInfo::current(), QWidget* parent = nullptr);
     ~frmChimlark32() override;
 
     //! The start-up sequence; call once before showing the window.
@@ -42,8 +42,8 @@ public:
     //! Enables the commands that apply to the selection and takes FileIndex from it.
     void UpdateCommandsForSelection();
 
-    qint16 FileIndex() const { return m_fileIndex; }
-    void setFileIndex(qint16 index) { m_fileIndex = index; }
+    int FileIndex() const { return m_fileIndex; }
+    void setFileIndex(int index) { m_fileIndex = index; }
     qint16 OperationCount() const { return m_operationCount; }
 
     // The controls, for the layout and for tests.
@@ -96,7 +96,7 @@ private:
     AppState& m_state;
     Services m_services;
     ApplicationInfo m_application;
-    qint16 m_fileIndex = 0;
+    int m_fileIndex = 0; // as wide as the list: a folder can hold more than 32 767 files
     qint16 m_operationCount = 0;
     bool m_unloaded = false;
 

@@ -1,8 +1,9 @@
 #include "filelistbox.h"
 
+#include "filenames.h"
+#include "paths.h"
 #include "platformerror.h"
 
-#include <QDir>
 #include <QMouseEvent>
 
 namespace chimlark {
@@ -24,7 +25,7 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
     if (role == Qt::DisplayRole)
-        return m_names.at(index.row());
+        return displayFileName(m_names.at(index.row()));
     if (role == Qt::ToolTipRole && m_toolTip)
         return m_toolTip(m_names.at(index.row()));
     return {};
@@ -38,7 +39,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
-    m_path = QDir::cleanPath(QDir::currentPath());
+    m_path = currentPath();
     try {
         m_model->setNames(listFiles(m_path, m_pattern));
     } catch (const PlatformError&) {
@@ -47,7 +48,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
 
 void FileListBox::setPath(const QString& path)
 {
-    load(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    load(absoluteCleanPath(path));
     emit PathChange();
 }
 

@@ -1,5 +1,6 @@
 #include "posixfileservice.h"
 
+#include "filenames.h"
 #include "paths.h"
 #include "platformerror.h"
 
@@ -49,7 +50,7 @@ QString notRegularFileText()
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 int renameNoReplace(const char* oldPath, const char* newPath)
