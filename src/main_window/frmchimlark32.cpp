@@ -75,8 +75,7 @@ void frmChimlark32::createControls()
     m_cmdExit = new CommandButton(QStringLiteral("終了(e&Xit)"), this);
     twips::setGeometry(*m_cmdExit, 4515, 4725, 1380, 450);
 
-    m_fraWaveDirectory =
-        new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), this);
+    m_fraWaveDirectory = new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), this);
     twips::setGeometry(*m_fraWaveDirectory, 105, 315, 6210, 2850);
 
     m_dirWave = new DirListBox(m_services.volumes, m_fraWaveDirectory);
@@ -213,10 +212,10 @@ void frmChimlark32::layOut()
 {
     if (m_state.FontWidth <= 0 || m_state.FontHeight <= 0)
         return;
-    MainWindowControls controls{
-        *this,        *m_fraWaveDirectory, *m_dirWave,          *m_filWave,   *m_drvWave,     *m_cmdWave,
-        *m_spnWave,   *m_fraCopyDirectory, *m_txtCopyDirectory, *m_cmdBrowse, *m_txtMessage,  *m_cmdCopy,
-        *m_cmdDelete, *m_cmdRename,        *m_cmdExit,          *m_cmdHelp,   *m_lblCopyRight};
+    MainWindowControls controls{*this,          *m_fraWaveDirectory, *m_dirWave,  *m_filWave,   *m_drvWave,
+                                *m_cmdWave,     *m_spnWave,          *m_fraCopyDirectory, *m_txtCopyDirectory,
+                                *m_cmdBrowse,   *m_txtMessage,       *m_cmdCopy,  *m_cmdDelete, *m_cmdRename,
+                                *m_cmdExit,     *m_cmdHelp,          *m_lblCopyRight};
     LayoutMainWindow(controls, m_state);
 }
 
@@ -272,9 +271,10 @@ void frmChimlark32::drvWave_Change()
     try {
         m_dirWave->setPathToDrive(m_drvWave->Drive());
     } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(
-            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
-            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
+        m_services.messages.ShowMessage(QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') +
+                                            error.message(),
+                                        MessageBoxService::OkCancelExclamation,
+                                        QStringLiteral("Chimlark：ドライブ選択のエラー"));
     }
 }
 
@@ -331,8 +331,7 @@ void frmChimlark32::PlayWave()
     m_cmdWave->setEnabled(true);
     m_spnWave->setEnabled(true);
     m_services.pointer.SetBusyPointer(PointerService::Default);
-    if (focused && focused->isEnabled() && focused->window() == this &&
-        QApplication::focusWidget() != focused)
+    if (focused && focused->isEnabled() && focused->window() == this && QApplication::focusWidget() != focused)
         focused->setFocus(Qt::OtherFocusReason);
 }
 
@@ -389,9 +388,9 @@ void frmChimlark32::cmdBrowse_Click()
 
 FileCommandContext frmChimlark32::commandContext()
 {
-    return FileCommandContext{*this,       *m_filWave,       *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
-                              *m_cmdWave,  *m_cmdCopy,       *m_cmdDelete, *m_cmdRename,        *m_spnWave,
-                              m_fileIndex, m_operationCount, m_state,      m_services};
+    return FileCommandContext{*this,         *m_filWave,   *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
+                              *m_cmdWave,    *m_cmdCopy,   *m_cmdDelete, *m_cmdRename,        *m_spnWave,
+                              m_fileIndex,   m_operationCount, m_state,  m_services};
 }
 
 void frmChimlark32::cmdCopy_Click()

@@ -26,8 +26,8 @@ class frmChimlark32 : public QWidget
 {
     Q_OBJECT
 public:
-    frmChimlark32(AppState& state, Services services,
-                  ApplicationInfo application = ApplicationInfo::current(), QWidget* parent = nullptr);
+    frmChimlark32(AppState& state, Services services, ApplicationInfo application = ApplicationInfo::current(),
+                  QWidget* parent = nullptr);
     ~frmChimlark32() override;
 
     //! The start-up sequence; call once before showing the window.
