@@ -5,6 +5,7 @@
 #include "dirlistbox.h"
 #include "filelistbox.h"
 #include "filenames.h"
+#include "frmcopydirectory.h"
 #include "inisettingsstore.h"
 #include "frmfilerename.h"
 #include "settingsstore.h"
@@ -161,6 +162,7 @@ private slots:
     void directoriesWithSuchNamesAreBrowsed_data();
     void directoriesWithSuchNamesAreBrowsed();
     void copiesIntoADirectoryWithSuchAName();
+    void copyDirectoryDialogChoosesSuchADirectory();
     void directoriesWithSuchNamesAreSavedAndRestored_data();
     void directoriesWithSuchNamesAreSavedAndRestored();
 
@@ -370,6 +372,45 @@ void FileNameBytesTest::copiesIntoADirectoryWithSuchAName()
     QVERIFY(rawNames(m_dest + "/d\xef\xbf\xbd").isEmpty());
     QCOMPARE(w.txtMessage().Text(),
              CopyLogEntry(1, QStringLiteral("a.wav"), displayFileName(decodeFileName(m_dest + "/d\xff"))));
+}
+
+void FileNameBytesTest::copyDirectoryDialogChoosesSuchADirectory()
+{
+    const QByteArray chosen = m_dest + "/d\xff";
+    QCOMPARE(::mkdir(chosen.constData(), 0755), 0);
+    QCOMPARE(::mkdir((m_dest + "/d\xef\xbf\xbd").constData(), 0755), 0);
+    writeRaw(m_music + "/a.wav", contentsOf("a.wav"));
+    m_f->saveSetting(QStringLiteral("InitDirectory"), decodeFileName(m_music));
+    m_f->saveSetting(QStringLiteral("CopyDirectory"), decodeFileName(m_dest));
+    frmChimlark32& w = m_f->start();
+
+    QByteArray shownInDialog;
+    whenModalOpens([&](QWidget& modal) {
+        auto* dialog = qobject_cast<frmCopyDirectory*>(&modal);
+        QVERIFY(dialog);
+        DirListBox& tree = dialog->dirCopy();
+        QTreeWidgetItem* target = nullptr;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+            if (raw((*it)->data(0, Qt::UserRole).toString()) == chosen)
+                target = *it;
+        }
+        QVERIFY(target);
+        QCOMPARE(target->text(0), QStringLiteral("d\uFFFD"));
+        tree.setFocus();
+        tree.setCurrentItem(target);
+        QTest::keyClick(&tree, Qt::Key_Return);
+        shownInDialog = raw(dialog->txtCopyDirectory().Text());
+        dialog->cmdOK().click();
+    });
+    w.cmdBrowse().click();
+
+    QCOMPARE(shownInDialog, chosen);
+    QCOMPARE(raw(w.txtCopyDirectory().Text()), chosen);
+    w.filWave().setListIndex(0);
+    w.cmdCopy().click();
+    QVERIFY(m_f->fakes->messages.shown.isEmpty());
+    QCOMPARE(rawNames(chosen), QList<QByteArray>{"a.wav"});
+    QVERIFY(rawNames(m_dest + "/d\xef\xbf\xbd").isEmpty());
 }
 
 void FileNameBytesTest::directoriesWithSuchNamesAreSavedAndRestored_data()
