@@ -1,5 +1,6 @@
 #include "activitylog.h"
 
+#include "filenames.h"
 #include "textbox.h"
 
 namespace chimlark {
@@ -22,18 +23,18 @@ void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry)
 
 QString CopyLogEntry(qint16 count, const QString& name, const QString& destination)
 {
-    return countPrefix(count) + name + QStringLiteral(" を ") + destination +
+    return countPrefix(count) + logFileName(name) + QStringLiteral(" を ") + logFileName(destination) +
            QStringLiteral(" にコピーしました");
 }
 
 QString DeleteLogEntry(qint16 count, const QString& name)
 {
-    return countPrefix(count) + name + QStringLiteral(" を削除しました");
+    return countPrefix(count) + logFileName(name) + QStringLiteral(" を削除しました");
 }
 
 QString RenameLogEntry(qint16 count, const QString& name)
 {
-    return countPrefix(count) + name + QStringLiteral(" に改名しました");
+    return countPrefix(count) + logFileName(name) + QStringLiteral(" に改名しました");
 }
 
 } // namespace chimlark

@@ -12,7 +12,9 @@ class MultiLineTextBox;
 //! the log stays.
 void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry);
 
-//! "n / name を dest にコピーしました": dest exactly as typed.
+// Names and the destination appear as logFileName shows them: one line, whatever they hold.
+
+//! "n / name を dest にコピーしました": dest as typed.
 QString CopyLogEntry(qint16 count, const QString& name, const QString& destination);
 
 //! "n / name を削除しました".

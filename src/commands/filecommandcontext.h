@@ -29,7 +29,7 @@ struct FileCommandContext
     CommandButton& cmdDelete;
     CommandButton& cmdRename;
     SpinButton& spnWave;
-    qint16& FileIndex;
+    int& FileIndex;
     qint16& OperationCount;
     AppState& state;
     Services services;

@@ -82,7 +82,7 @@ void copySelectedFile(FileCommandContext& context)
     AppendLogLine(context.txtMessage, CopyLogEntry(count, name, destinationDirectory));
 
     // Past the last entry the selection stays on the copied file and FileIndex moves on anyway.
-    context.FileIndex = increment(context.FileIndex);
+    ++context.FileIndex;
     if (context.FileIndex < context.filWave.ListCount())
         context.filWave.setListIndex(context.FileIndex);
 }
@@ -139,7 +139,7 @@ void deleteSelectedFile(FileCommandContext& context)
     const int remaining = context.filWave.ListCount();
     if (remaining != 0) {
         // The entry that followed the deleted one, or the new last entry.
-        context.FileIndex = checkedInt16(std::min(deleted, remaining - 1));
+        context.FileIndex = std::min(deleted, remaining - 1);
         context.filWave.setListIndex(context.FileIndex);
     } else {
         context.cmdCopy.setEnabled(false);
@@ -175,7 +175,7 @@ void renameSelectedFile(FileCommandContext& context)
         int index = 0;
         while (index < context.filWave.ListCount() && context.filWave.List(index) != state.RenameFileName)
             ++index;
-        context.FileIndex = checkedInt16(index);
+        context.FileIndex = index;
         if (index < context.filWave.ListCount())
             context.filWave.setListIndex(index);
     } catch (const std::exception&) {

@@ -23,7 +23,6 @@
 #include "paths.h"
 #include "platformerror.h"
 #include "pointerservice.h"
-#include "qint16math.h"
 #include "settingsstore.h"
 #include "soundservice.h"
 #include "spinbutton.h"
@@ -446,7 +445,7 @@ void frmChimlark32::UpdateCommandsForSelection()
         m_cmdCopy->setEnabled(true);
     m_cmdDelete->setEnabled(true);
     m_cmdRename->setEnabled(true);
-    m_fileIndex = checkedInt16(m_filWave->ListIndex());
+    m_fileIndex = m_filWave->ListIndex();
 }
 
 void frmChimlark32::PlayWave()
@@ -476,14 +475,14 @@ void frmChimlark32::StepNext()
 {
     Busy busy(*this);
     try {
-        m_fileIndex = increment(m_fileIndex);
+        ++m_fileIndex;
         if (m_fileIndex < m_filWave->ListCount()) {
             m_filWave->setListIndex(m_fileIndex);
             PlayWave();
             return;
         }
         m_services.beep.beep();
-        m_fileIndex = checkedInt16(m_filWave->ListCount() - 1);
+        m_fileIndex = m_filWave->ListCount() - 1;
     } catch (const PlatformError& error) {
         m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
     }
@@ -493,7 +492,7 @@ void frmChimlark32::StepPrevious()
 {
     Busy busy(*this);
     try {
-        m_fileIndex = decrement(m_fileIndex);
+        --m_fileIndex;
         if (m_fileIndex < 0) {
             m_services.beep.beep();
             m_fileIndex = 0;
@@ -506,7 +505,7 @@ void frmChimlark32::StepPrevious()
                 m_fileIndex = -1;
                 return;
             }
-            m_fileIndex = checkedInt16(m_filWave->ListCount() - 1);
+            m_fileIndex = m_filWave->ListCount() - 1;
         }
         m_filWave->setListIndex(m_fileIndex);
         PlayWave();

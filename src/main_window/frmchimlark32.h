@@ -60,8 +60,8 @@ public:
     //! Enables the commands that apply to the selection and takes FileIndex from it.
     void UpdateCommandsForSelection();
 
-    qint16 FileIndex() const { return m_fileIndex; }
-    void setFileIndex(qint16 index) { m_fileIndex = index; }
+    int FileIndex() const { return m_fileIndex; }
+    void setFileIndex(int index) { m_fileIndex = index; }
     qint16 OperationCount() const { return m_operationCount; }
 
     // The controls, for the layout and for tests.
@@ -131,7 +131,7 @@ private:
     AppState& m_state;
     Services m_services;
     ApplicationInfo m_application;
-    qint16 m_fileIndex = 0;
+    int m_fileIndex = 0; // as wide as the list: a folder can hold more than 32 767 files
     qint16 m_operationCount = 0;
     bool m_unloaded = false;
     int m_busy = 0;

@@ -1,15 +1,17 @@
 #include "directoryscan.h"
 
+#include "filenames.h"
+
 #include "naturalorder.h"
 #include "paths.h"
 #include "platformerror.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 namespace chimlark {
 
@@ -43,9 +45,9 @@ class Directory
 public:
     explicit Directory(const QString& path)
     {
-        m_dir = opendir(QFile::encodeName(path).constData());
+        m_dir = opendir(encodeFileName(path).constData());
         if (!m_dir)
-            throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + path);
+            throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
     }
     ~Directory() { closedir(m_dir); }
     Directory(const Directory&) = delete;
@@ -98,12 +100,12 @@ template <typename Accept> QStringList scan(const QString& path, Kind wanted, Ac
             break;
         if (entry->d_name[0] == '.')
             continue; // hidden, and the . and .. entries
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = decodeFileName(entry->d_name, qsizetype(std::strlen(entry->d_name)));
         if (accept(name) && kindOf(directory.handle(), entry) == wanted)
             names.append(name);
     }
     if (errno != 0)
-        throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + path);
+        throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
     sortNatural(names);
     return names;
 }

@@ -7,8 +7,6 @@
 #include "volumeservice.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
@@ -19,7 +17,7 @@ namespace {
 
 QString normalised(const QString& path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return absoluteCleanPath(path);
 }
 
 QStringList ancestorsOf(const QString& path)
@@ -49,7 +47,7 @@ DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(pa
     setIndentation(12);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
-    const QString start = normalised(QDir::currentPath());
+    const QString start = currentPath().isEmpty() ? QStringLiteral("/") : currentPath();
     try {
         display(start, listSubdirectories(start));
     } catch (const PlatformError&) {
@@ -62,8 +60,7 @@ void DirListBox::setPath(const QString& path)
     if (path.isEmpty())
         throw PlatformError(toolkit_errors::pathNotFound(path));
     const QString target = normalised(path);
-    const QFileInfo info(target);
-    if (!info.isDir())
+    if (!isDirectory(target))
         throw PlatformError(toolkit_errors::pathNotFound(path));
     const QStringList subdirectories = listSubdirectories(target); // fails when unreadable
     const bool changed = target != m_path;
@@ -80,7 +77,7 @@ void DirListBox::setPathToDrive(const QString& root)
     if (root.isEmpty() || !m_volumes.isAvailable(root))
         throw PlatformError(toolkit_errors::deviceUnavailable(root));
     const QString current = m_volumes.currentDirectory(root);
-    if (QFileInfo(current).isDir())
+    if (isDirectory(current))
         setPath(current);
     else
         setPath(root);
@@ -112,16 +109,16 @@ void DirListBox::display(const QString& path, const QStringList& subdirectories)
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     QTreeWidgetItem* parentItem = nullptr;
     for (const QString& ancestor : ancestorsOf(path)) {
-        const QString text = parentItem ? baseName(ancestor) : ancestor;
+        const QString text = displayFileName(parentItem ? baseName(ancestor) : ancestor);
         auto* item = parentItem ? new QTreeWidgetItem(parentItem, {text}) : new QTreeWidgetItem(this, {text});
         item->setIcon(0, open);
         item->setData(0, PathRole, ancestor);
-        item->setToolTip(0, ancestor);
+        item->setToolTip(0, displayFileName(ancestor));
         parentItem = item;
     }
     QTreeWidgetItem* current = parentItem;
     for (const QString& name : subdirectories) {
-        auto* item = new QTreeWidgetItem(current, {name});
+        auto* item = new QTreeWidgetItem(current, {displayFileName(name)});
         item->setIcon(0, closed);
         item->setData(0, PathRole, JoinPath(path, name));
         item->setToolTip(0, displayFileName(name)); // the whole name, which the list may cut

@@ -22,7 +22,7 @@ public:
     //! Path = a drive's designation: selects that drive's current directory.
     void setPathToDrive(const QString& root);
 
-    //! The path of entry i (0 the top ancestor), as the list shows them.
+    //! The path of entry i (0 the top ancestor), escaped bytes kept; the list shows them as text.
     QStringList entries() const;
 
 signals:

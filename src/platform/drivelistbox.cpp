@@ -1,9 +1,10 @@
 #include "drivelistbox.h"
 
+#include "filenames.h"
+#include "paths.h"
 #include "platformerror.h"
 #include "volumeservice.h"
 
-#include <QDir>
 #include <QStorageInfo>
 
 namespace chimlark {
@@ -15,8 +16,8 @@ QString displayName(const QString& root)
     const QStorageInfo info(root);
     const QString name = info.name();
     if (name.isEmpty() || name == root)
-        return root;
-    return QStringLiteral("%1 [%2]").arg(root, name);
+        return displayFileName(root);
+    return QStringLiteral("%1 [%2]").arg(displayFileName(root), name);
 }
 
 } // namespace
@@ -26,7 +27,7 @@ DriveListBox::DriveListBox(VolumeService& volumes, QWidget* parent) : QComboBox(
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
     refreshDrives();
-    selectRoot(m_volumes.driveOf(QDir::currentPath()));
+    selectRoot(m_volumes.driveOf(currentPath()));
     // The toolkit decides the drive list's height.
     setFixedHeight(sizeHint().height());
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
@@ -64,7 +65,7 @@ void DriveListBox::refreshDrives()
         setCurrentIndex(index);
     } else if (!selected.isEmpty()) {
         // A drive that went away stays shown as selected until another is chosen.
-        addItem(selected, selected);
+        addItem(displayFileName(selected), selected);
         setCurrentIndex(count() - 1);
     }
     m_updating = false;

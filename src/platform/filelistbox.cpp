@@ -1,10 +1,10 @@
 #include "filelistbox.h"
 
+#include "filenames.h"
 #include "fileuri.h"
 #include "paths.h"
 #include "platformerror.h"
 
-#include <QDir>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -27,7 +27,7 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
     if (role == Qt::DisplayRole)
-        return m_names.at(index.row());
+        return displayFileName(m_names.at(index.row()));
     if (role == Qt::ToolTipRole && m_toolTip)
         return m_toolTip(m_names.at(index.row()));
     return {};
@@ -71,7 +71,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     // An entry dragged to a file manager is copied there; nothing is dropped on the list itself.
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
-    m_path = QDir::cleanPath(QDir::currentPath());
+    m_path = currentPath();
     m_model->setDirectory(m_path);
     try {
         m_model->setNames(listFiles(m_path, m_pattern));
@@ -81,7 +81,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
 
 void FileListBox::setPath(const QString& path)
 {
-    load(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    load(absoluteCleanPath(path));
     emit PathChange();
 }
 

@@ -56,7 +56,8 @@ public:
     void setPattern(const QString& pattern);
 
     int ListCount() const { return int(m_model->names().size()); }
-    //! The bare file name of entry i, or an empty string when there is no such entry.
+    //! The bare file name of entry i as read from the disk, escaped bytes kept (the commands act
+    //! on it; the list shows displayFileName of it), or an empty string when there is no such entry.
     QString List(int index) const;
     int ListIndex() const { return m_listIndex; }
     void setListIndex(int index);

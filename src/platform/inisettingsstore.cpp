@@ -1,5 +1,7 @@
 #include "inisettingsstore.h"
 
+#include "filenames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -13,6 +15,24 @@ namespace {
 QString settingsKey(const QString& section, const QString& key)
 {
     return section + QLatin1Char('/') + key;
+}
+
+// QSettings writes text as UTF-8, where a path's bytes that are not UTF-8 would become U+FFFD.
+// Such a value is stored as its bytes ("@ByteArray(...)", escaped by Qt); every other value stays
+// plain text, as earlier files have it.
+QVariant storedForm(const QString& text)
+{
+    const QByteArray bytes = encodeFileName(text);
+    if (QString::fromUtf8(bytes) == text)
+        return text;
+    return bytes;
+}
+
+QString textOf(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::QByteArray)
+        return decodeFileName(stored.toByteArray());
+    return stored.toString();
 }
 
 } // namespace
@@ -35,7 +55,7 @@ QString IniSettingsStore::read(const QString& application, const QString& sectio
     // Whatever Qt could parse counts, whatever the status: a file with malformed lines (FormatError)
     // costs those lines only, and one that cannot be read has no keys.
     const QSettings settings(fileName(application), QSettings::IniFormat);
-    return settings.value(settingsKey(section, key)).toString();
+    return textOf(settings.value(settingsKey(section, key)));
 }
 
 void IniSettingsStore::save(const QString& application, const QString& section, const QString& key,
@@ -55,7 +75,7 @@ void IniSettingsStore::save(const QString& application, const QString& section, 
     settings.setAtomicSyncRequired(true);
     const QString name = settingsKey(section, key);
     const QVariant previous = settings.value(name);
-    settings.setValue(name, text);
+    settings.setValue(name, storedForm(text));
     settings.sync();
     if (settings.status() == QSettings::NoError || settings.status() == QSettings::FormatError)
         return;

@@ -4,36 +4,16 @@
 #include "paths.h"
 #include "platformerror.h"
 
-#include <QDir>
-
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace chimlark {
-
-namespace {
-
-QString absolute(const QString& path)
-{
-    if (path.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(path);
-    char buffer[PATH_MAX];
-    const QString working = ::getcwd(buffer, sizeof buffer)
-                                ? decodeFileName(buffer, qsizetype(strlen(buffer)))
-                                : QStringLiteral("/");
-    return QDir::cleanPath(working + QLatin1Char('/') + path);
-}
-
-} // namespace
 
 OpenRequest resolveOpenPath(const QString& path)
 {
     if (path.isEmpty())
         throw PlatformError(systemErrorText(ENOENT));
-    const QString full = absolute(path);
+    const QString full = absoluteCleanPath(path);
     struct stat info
     {
     };

@@ -1,5 +1,15 @@
 #include "paths.h"
 
+#include "filenames.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace chimlark {
 
 QChar pathSeparator()
@@ -28,6 +38,31 @@ QString baseName(const QString& path)
 bool isHiddenName(const QString& name)
 {
     return name.startsWith(QLatin1Char('.'));
+}
+
+QString currentPath()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return decodeFileName(buffer.data(), qsizetype(qstrlen(buffer.data())));
+}
+
+QString absoluteCleanPath(const QString& path)
+{
+    // QDir::cleanPath works on the text alone and keeps escaped bytes as they are.
+    if (path.startsWith(pathSeparator()))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(JoinPath(currentPath(), path));
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat st;
+    return ::stat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace chimlark

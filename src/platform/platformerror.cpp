@@ -1,5 +1,7 @@
 #include "platformerror.h"
 
+#include "filenames.h"
+
 #include <cstring>
 
 namespace chimlark {
@@ -18,12 +20,12 @@ QString overflow()
 
 QString pathNotFound(const QString& path)
 {
-    return QStringLiteral("パスが見つかりません。: ") + path;
+    return QStringLiteral("パスが見つかりません。: ") + displayFileName(path);
 }
 
 QString deviceUnavailable(const QString& drive)
 {
-    return QStringLiteral("デバイスが準備されていません。: ") + drive;
+    return QStringLiteral("デバイスが準備されていません。: ") + displayFileName(drive);
 }
 
 } // namespace toolkit_errors

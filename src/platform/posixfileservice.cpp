@@ -3,6 +3,7 @@
 
 #include "posixfileservice.h"
 
+#include "filenames.h"
 #include "paths.h"
 #include "platformerror.h"
 
@@ -55,7 +56,7 @@ QString notRegularFileText()
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 int renameNoReplace(const char* oldPath, const char* newPath)

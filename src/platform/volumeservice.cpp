@@ -2,8 +2,6 @@
 
 #include "paths.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStorageInfo>
 
 namespace chimlark {
@@ -21,7 +19,7 @@ bool isUnder(const QString& path, const QString& root)
 
 QString VolumeService::driveOf(const QString& path)
 {
-    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    const QString absolute = absoluteCleanPath(path);
     QString best;
     for (const QString& root : drives()) {
         if (isUnder(absolute, root) && root.size() > best.size())
@@ -35,7 +33,7 @@ QString VolumeService::currentDirectory(const QString& root)
     const auto it = m_currentDirectories.constFind(root);
     if (it != m_currentDirectories.constEnd())
         return it.value();
-    const QString working = QDir::currentPath();
+    const QString working = currentPath();
     if (driveOf(working) == root)
         return working;
     return root;
@@ -84,7 +82,7 @@ QStringList SystemVolumeService::drives()
             continue;
         const QString root = volume.rootPath();
         // Containers bind single files (/etc/hosts) from the host's disk: those are no drives.
-        if (!QFileInfo(root).isDir())
+        if (!isDirectory(root))
             continue;
         if (!roots.contains(root))
             roots.append(root);
@@ -99,7 +97,7 @@ bool SystemVolumeService::isAvailable(const QString& root)
 {
     if (!drives().contains(root))
         return false;
-    return QFileInfo(root).isDir();
+    return isDirectory(root);
 }
 
 } // namespace chimlark

@@ -72,6 +72,17 @@ private slots:
                                 << QStringLiteral("32767 / 録音.wav を削除しました");
         QTest::newRow("rename, nothing counted yet")
             << RenameLogEntry(0, QStringLiteral("new.WAV")) << QStringLiteral("0 / new.WAV に改名しました");
+        // A name cannot break its line or forge another; bytes that are not UTF-8 show as U+FFFD.
+        const QString forged = QStringLiteral("x.wav\r\n2 / y.wav を削除しました\t\x7f.wav");
+        QTest::newRow("delete, control characters")
+            << DeleteLogEntry(1, forged)
+            << QStringLiteral("1 / x.wav\\r\\n2 / y.wav を削除しました\\t\\x7f.wav を削除しました");
+        QTest::newRow("copy, line feed in the destination")
+            << CopyLogEntry(1, QStringLiteral("a.wav"), QStringLiteral("/d\nx"))
+            << QStringLiteral("1 / a.wav を /d\\nx にコピーしました");
+        QTest::newRow("rename, byte that is not UTF-8")
+            << RenameLogEntry(1, QStringLiteral("a") + QChar(char16_t(0xDCFF)) + QStringLiteral(".wav"))
+            << QStringLiteral("1 / a\uFFFD.wav に改名しました");
     }
     void entryForms()
     {

@@ -64,7 +64,7 @@ void CommandFixture::UpdateCommandsForSelection()
         cmdCopy->setEnabled(true);
     cmdDelete->setEnabled(true);
     cmdRename->setEnabled(true);
-    FileIndex = qint16(filWave->ListIndex());
+    FileIndex = filWave->ListIndex();
 }
 
 FileCommandContext CommandFixture::context()

@@ -72,7 +72,7 @@ public:
     CommandButton* cmdDelete = nullptr;
     CommandButton* cmdRename = nullptr;
     SpinButton* spnWave = nullptr;
-    qint16 FileIndex = 0;
+    int FileIndex = 0;
     qint16 OperationCount = 0;
 
 private:

@@ -151,24 +151,24 @@ void PlaybackTest::bindingsPlayTheSelectedFile()
 void PlaybackTest::stepsWalkTheListAndBeepAtTheEnds()
 {
     frmChimlark32& w = startWith({QStringLiteral("1.wav"), QStringLiteral("2.wav"), QStringLiteral("3.wav")});
-    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.FileIndex(), 0);
     w.StepNext();
     w.StepNext();
     QCOMPARE(w.filWave().ListIndex(), 2);
-    QCOMPARE(w.FileIndex(), qint16(2));
+    QCOMPARE(w.FileIndex(), 2);
     QCOMPARE(m_f->fakes->beep.count, 0);
 
     w.StepNext(); // past the last entry
     QCOMPARE(m_f->fakes->beep.count, 1);
-    QCOMPARE(w.FileIndex(), qint16(2));
+    QCOMPARE(w.FileIndex(), 2);
     QCOMPARE(w.filWave().ListIndex(), 2);
 
     w.StepPrevious();
     w.StepPrevious();
-    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.FileIndex(), 0);
     w.StepPrevious(); // before the first
     QCOMPARE(m_f->fakes->beep.count, 2);
-    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.FileIndex(), 0);
     QCOMPARE(w.filWave().ListIndex(), 0);
 
     const QStringList expected{m_music + QStringLiteral("/2.wav"), m_music + QStringLiteral("/3.wav"),
@@ -181,11 +181,11 @@ void PlaybackTest::stepsWalkTheListAndBeepAtTheEnds()
 void PlaybackTest::stepOnAnEmptyListBeepsAndMovesTheIndex()
 {
     frmChimlark32& w = startWith({});
-    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.FileIndex(), 0);
     w.StepNext();
-    QCOMPARE(w.FileIndex(), qint16(-1));
+    QCOMPARE(w.FileIndex(), -1);
     w.StepPrevious();
-    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.FileIndex(), 0);
     QCOMPARE(m_f->fakes->beep.count, 2);
     QVERIFY(m_plays.isEmpty());
 }
@@ -194,13 +194,13 @@ void PlaybackTest::stepOnAnEmptyListBeepsAndMovesTheIndex()
 void PlaybackTest::stepPreviousPastTheEndPlaysTheLastEntry()
 {
     frmChimlark32& w = startWith({QStringLiteral("1.wav"), QStringLiteral("2.wav")});
-    for (qint16 past : {qint16(2), qint16(3), qint16(7)}) {
+    for (int past : {2, 3, 7}) {
         m_f->fakes->sound.played.clear();
         w.filWave().setListIndex(1);
         w.setFileIndex(past);
         w.StepPrevious();
         QCOMPARE(w.filWave().ListIndex(), 1);
-        QCOMPARE(w.FileIndex(), qint16(1));
+        QCOMPARE(w.FileIndex(), 1);
         QCOMPARE(m_f->fakes->sound.played, QStringList{m_music + QStringLiteral("/2.wav")});
     }
     QCOMPARE(m_f->fakes->beep.count, 0);
@@ -212,7 +212,7 @@ void PlaybackTest::stepPreviousPastTheEndOfAnEmptyListBeeps()
     w.setFileIndex(1); // the only entry was copied, then deleted
     w.StepPrevious();
     QCOMPARE(m_f->fakes->beep.count, 1);
-    QCOMPARE(w.FileIndex(), qint16(-1));
+    QCOMPARE(w.FileIndex(), -1);
     QVERIFY(m_f->fakes->messages.shown.isEmpty());
     QVERIFY(m_plays.isEmpty());
 }

@@ -90,7 +90,7 @@ void StartUpTest::firstRunShowsTheProgramsDirectoryCentred()
     QCOMPARE(w.filWave().ListCount(), 2);
     QCOMPARE(w.filWave().ListIndex(), 0);
     QCOMPARE(w.filWave().List(0), QStringLiteral("a.WAV"));
-    QCOMPARE(w.FileIndex(), qint16(0));
+    QCOMPARE(w.FileIndex(), 0);
     QCOMPARE(w.txtCopyDirectory().Text(), QString());
     QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
     const Enabling e = enablingOf(w);
@@ -287,7 +287,7 @@ void StartUpTest::pathChangeAndSelectionFollowTheEnablingTable()
     frmChimlark32& w = f.start();
 
     w.filWave().setListIndex(1);
-    QCOMPARE(w.FileIndex(), qint16(1));
+    QCOMPARE(w.FileIndex(), 1);
     Enabling e = enablingOf(w);
     QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
 
@@ -296,7 +296,7 @@ void StartUpTest::pathChangeAndSelectionFollowTheEnablingTable()
     QCOMPARE(w.filWave().Path(), none);
     e = enablingOf(w);
     QVERIFY(!e.wave && !e.spin && !e.copy && !e.del && !e.rename);
-    QCOMPARE(w.FileIndex(), qint16(1)); // untouched when nothing is selected
+    QCOMPARE(w.FileIndex(), 1); // untouched when nothing is selected
 
     w.dirWave().setPath(full);
     QCOMPARE(w.filWave().ListIndex(), -1);
@@ -306,7 +306,7 @@ void StartUpTest::pathChangeAndSelectionFollowTheEnablingTable()
     const QRect second = w.filWave().visualRect(w.filWave().model()->index(1, 0));
     QTest::mouseClick(w.filWave().viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(w.filWave().ListIndex(), 1);
-    QCOMPARE(w.FileIndex(), qint16(1));
+    QCOMPARE(w.FileIndex(), 1);
     e = enablingOf(w);
     QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
 }
