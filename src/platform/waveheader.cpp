@@ -135,13 +135,13 @@ std::int64_t WaveHeader::maxFrames() const
         // A block holds its header's samples and two per byte after it, whatever the fmt chunk claims.
         const std::int64_t headerBytes = encoding == WaveEncoding::ImaAdpcm ? 4 : 7;
         const std::int64_t headerFrames = encoding == WaveEncoding::ImaAdpcm ? 1 : 2;
-        const std::int64_t payload = std::int64_t(blockAlign) - headerBytes * channels;
-        if (payload < 0)
-            return 0;
-        const std::int64_t perBlock =
-            std::min<std::int64_t>(samplesPerBlock, headerFrames + payload * 2 / channels);
-        const std::int64_t blocks = (dataBytes + blockAlign - 1) / blockAlign;
-        return blocks * perBlock;
+        const auto framesIn = [&](std::int64_t bytes) {
+            const std::int64_t codes = bytes - headerBytes * channels;
+            return codes < 0 ? 0 : headerFrames + codes * 2 / channels;
+        };
+        const std::int64_t perBlock = std::min<std::int64_t>(samplesPerBlock, framesIn(blockAlign));
+        const std::int64_t partial = std::min<std::int64_t>(perBlock, framesIn(dataBytes % blockAlign));
+        return dataBytes / blockAlign * perBlock + partial;
     }
     case WaveEncoding::MuLaw:
     case WaveEncoding::ALaw:

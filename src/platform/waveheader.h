@@ -40,7 +40,7 @@ struct WaveHeader
     //! The bytes of the data chunk that are really in the file: never more than it holds.
     std::int64_t dataBytes = 0;
 
-    //! The most frames dataBytes can hold in this encoding (a last partial block counts whole).
+    //! The most frames dataBytes can hold in this encoding (a last, partial block by the bytes it has).
     std::int64_t maxFrames() const;
 };
 
