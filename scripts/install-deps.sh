@@ -11,6 +11,7 @@ packages=(
     pulseaudio pulseaudio-utils
     libbenchmark-dev
     xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()
