@@ -13,4 +13,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIMLARK_SANITIZE=O
 cmake --build build-asan -j"$(nproc)" --target wavedecodertest soundservicetest
 scripts/with-pulse.sh ctest --test-dir build-asan --output-on-failure -R '^(wavedecodertest|soundservicetest)$' \
     || status=$?
+# The decoder and the header reader under libFuzzer, over the generated corpus, for a bounded time.
+fuzz/run.sh || status=$?
 exit $status

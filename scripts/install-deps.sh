@@ -12,6 +12,7 @@ packages=(
     pulseaudio pulseaudio-utils
     libbenchmark-dev
     xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()

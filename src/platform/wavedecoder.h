@@ -11,6 +11,8 @@ namespace chimlark {
 //! Reads a sound file from disk, block by block, as interleaved float frames (libsndfile).
 //! Integer samples are scaled to [-1, 1); float samples pass as they are, so that 24- and 32-bit
 //! files keep their resolution. Reads only what is asked for: memory does not grow with the file.
+//! Only the containers and encodings of waveheader.h are decoded, and never more frames than the
+//! file's bytes hold, whatever its header claims.
 class WaveDecoder
 {
 public:
@@ -21,12 +23,14 @@ public:
 
     //! Opens the file and reads its header, closing any file opened before. Returns false, at once,
     //! for anything that is not a regular file (FIFOs and devices are never waited on), for a file
-    //! libsndfile cannot read, and for one without channels or sample rate.
+    //! in another container or encoding (readWaveHeader), for one libsndfile cannot read or reads
+    //! otherwise than its header says, and for one without channels or sample rate.
     bool open(const QString& path);
     void close();
     bool isOpen() const { return m_file != nullptr; }
 
-    //! The header's figures; meaningful while open.
+    //! The header's figures; meaningful while open. frames() is what the file's bytes can hold
+    //! when the header claims more.
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
     std::int64_t frames() const { return m_frames; }
@@ -34,7 +38,9 @@ public:
     int format() const { return m_format; }
 
     //! Reads up to maxFrames frames into buffer (maxFrames * channels() floats) and returns how many
-    //! it read: 0 at the end, and from then on. A decoding error also ends the stream; failed() tells.
+    //! it read: 0 at the end, and from then on. The end comes after frames() frames at the latest,
+    //! or sooner when reading stops moving through the file (a decoder making up samples).
+    //! A decoding error also ends the stream; failed() tells.
     std::int64_t read(float* buffer, std::int64_t maxFrames);
     bool failed() const { return m_failed; }
 
@@ -45,6 +51,11 @@ private:
     int m_channels = 0;
     std::int64_t m_frames = 0;
     int m_format = 0;
+    std::int64_t m_position = 0;
+    //! Frames given since the file offset last moved, and the most a decoder may hold in memory.
+    std::int64_t m_unmovedFrames = 0;
+    std::int64_t m_maxUnmovedFrames = 0;
+    std::int64_t m_fileOffset = -1;
     bool m_failed = false;
 };
 

@@ -1,6 +1,7 @@
 #include "soundfiles.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QtEndian>
 
 #include <sndfile.h>
@@ -84,6 +85,60 @@ QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, q
     bytes.append("data");
     appendLe32(bytes, dataBytes);
     return bytes;
+}
+
+QByteArray wave64File(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 blockAlign,
+                      quint16 bitsPerSample, const QByteArray& formatExtra, quint64 declaredDataBytes,
+                      const QByteArray& data)
+{
+    static const char riff[] = "riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00";
+    static const char suffix[] = "\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A";
+    const auto guid = [](const char* fourcc) { return QByteArray(fourcc, 4) + QByteArray(suffix, 12); };
+    QByteArray format;
+    appendLe16(format, formatTag);
+    appendLe16(format, channels);
+    appendLe32(format, sampleRate);
+    appendLe32(format, sampleRate * blockAlign);
+    appendLe16(format, blockAlign);
+    appendLe16(format, bitsPerSample);
+    format += formatExtra;
+    QByteArray chunks = guid("fmt ");
+    appendLe64(chunks, quint64(24 + format.size()));
+    chunks += format;
+    chunks += QByteArray((8 - format.size() % 8) % 8, '\0');
+    chunks += guid("data");
+    appendLe64(chunks, 24 + declaredDataBytes);
+    chunks += data;
+    QByteArray bytes(riff, 16);
+    appendLe64(bytes, quint64(40 + chunks.size()));
+    bytes += guid("wave");
+    return bytes + chunks;
+}
+
+std::vector<CorpusFile> readGeneratedCorpus()
+{
+    const QString root = QStringLiteral(CHIMLARK_GENERATED_CORPUS);
+    QFile manifest(root + QStringLiteral("/manifest.txt"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<CorpusFile> files;
+    while (!manifest.atEnd()) {
+        const QStringList fields =
+            QString::fromUtf8(manifest.readLine()).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            continue;
+        CorpusFile file;
+        file.kind = fields[0];
+        file.name = fields[0] + QLatin1Char('/') + fields[1];
+        file.path = root + QLatin1Char('/') + file.name;
+        if (fields.size() >= 5) {
+            file.frames = fields[2].toLongLong();
+            file.channels = fields[3].toInt();
+            file.sampleRate = fields[4].toInt();
+        }
+        files.push_back(file);
+    }
+    return files;
 }
 
 void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate, int channels,

@@ -19,6 +19,26 @@ std::vector<float> writeTone(const QString& path, int format, int sampleRate, in
 QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 bitsPerSample,
                       quint32 dataBytes);
 
+//! The bytes of a Sony Wave64 file: a fmt chunk (with formatExtra after its 16 bytes, cbSize
+//! included), then a data chunk whose size field claims declaredDataBytes and that holds data.
+QByteArray wave64File(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 blockAlign,
+                      quint16 bitsPerSample, const QByteArray& formatExtra, quint64 declaredDataBytes,
+                      const QByteArray& data);
+
+//! One file of the WAVE corpus written at build time (tests/support/wavecorpus).
+struct CorpusFile
+{
+    QString name; //!< folder and file name, e.g. "valid/pcm16-stereo.wav"
+    QString path;
+    QString kind;            //!< "valid", "damaged" or "unsupported"
+    std::int64_t frames = 0; //!< valid files only
+    int channels = 0;
+    int sampleRate = 0;
+};
+
+//! The generated corpus, from its manifest. Empty when it is not there (a build fault).
+std::vector<CorpusFile> readGeneratedCorpus();
+
 //! A 16-bit PCM file of dataBytes of samples (RF64 when they pass 4 GB) whose first toneFrames
 //! frames are a tone; the rest is a hole in the file, read as silence.
 void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate, int channels,

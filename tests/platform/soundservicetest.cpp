@@ -182,6 +182,8 @@ private slots:
     void ignoresNestedPlay();
     void unplayableBeepsAtOnce_data();
     void unplayableBeepsAtOnce();
+    void generatedCorpusPlaysOrIsRefused_data();
+    void generatedCorpusPlaysOrIsRefused();
     void corpusPlaysOrIsRefused_data();
     void corpusPlaysOrIsRefused();
     void noServerBeepsAtOnce();
@@ -490,13 +492,65 @@ void SoundServiceTest::unplayableBeepsAtOnce()
     QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
 }
 
+void SoundServiceTest::generatedCorpusPlaysOrIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    const std::vector<CorpusFile> files = readGeneratedCorpus();
+    if (files.empty())
+        QTest::newRow("no manifest") << QString() << QString();
+    // Real time: a few of the valid layouts, and a sample of the damaged ones. The decoder's own
+    // test reads every file.
+    const QStringList played = {QStringLiteral("valid/pcm16-stereo.wav"),
+                                QStringLiteral("valid/ima-stereo.wav"),
+                                QStringLiteral("valid/rifx-pcm16.wav"),
+                                QStringLiteral("valid/wave64-float32.wav"), QStringLiteral("valid/ulaw.wav")};
+    int damaged = 0;
+    for (const CorpusFile& file : files) {
+        const bool take = file.kind == QLatin1String("unsupported") || played.contains(file.name) ||
+                          (file.kind == QLatin1String("damaged") && damaged++ % 25 == 0);
+        if (take)
+            QTest::newRow(qPrintable(file.name)) << file.path << file.kind;
+    }
+}
+
+// A valid layout plays through the real service; an encoding that is not decoded beeps at once
+// (a 220-byte Wave64 file once played for 30 days); a damaged file plays no longer than its bytes.
+void SoundServiceTest::generatedCorpusPlaysOrIsRefused()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    if (path.isEmpty())
+        QFAIL("the generated corpus is missing: " CHIMLARK_GENERATED_CORPUS);
+
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    if (kind == QLatin1String("valid"))
+        QCOMPARE(m_beep.count, 0);
+    if (kind == QLatin1String("unsupported"))
+        QCOMPARE(m_beep.count, 1);
+    QVERIFY(m_beep.count <= 1);
+    if (m_beep.count == 1)
+        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    else
+        // Every file of the corpus holds well under a second of sound at 8000 Hz.
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+}
+
 void SoundServiceTest::corpusPlaysOrIsRefused_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("mustPlay");
     const QString root = qEnvironmentVariable("CHIMLARK_CORPUS");
-    if (root.isEmpty())
+    // One row whatever happens: a data function without rows aborts the whole test.
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        QTest::newRow("no shared corpus") << QString() << false;
         return;
+    }
     // The sounds of go-audio/ last seconds: the decoder's own test reads them to the end.
     for (const QString& folder :
          {QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("unsupported")}) {
@@ -519,7 +573,8 @@ void SoundServiceTest::corpusPlaysOrIsRefused()
     QFETCH(QString, path);
     QFETCH(bool, mustPlay);
     if (path.isEmpty())
-        QSKIP("no corpus (CHIMLARK_CORPUS)");
+        QSKIP(qPrintable(QStringLiteral("no shared corpus at \"%1\" (CHIMLARK_CORPUS)")
+                             .arg(qEnvironmentVariable("CHIMLARK_CORPUS"))));
 
     SF_INFO info{};
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);

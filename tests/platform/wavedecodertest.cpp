@@ -34,8 +34,12 @@ class WaveDecoderTest : public QObject
     Q_OBJECT
 
 private slots:
+    void generatedCorpus_data();
+    void generatedCorpus();
     void corpus_data();
     void corpus();
+    void boundsFramesByBytes_data();
+    void boundsFramesByBytes();
     void decodesLayouts_data();
     void decodesLayouts();
     void keepsResolution_data();
@@ -46,6 +50,65 @@ private slots:
     void reopensAnotherFile();
 };
 
+// Every file of the corpus written at build time: each valid layout decodes to its last frame and
+// no further, each damaged variant opens or is refused promptly and never gives more frames than its
+// bytes can hold, and each encoding that is not decoded is refused.
+void WaveDecoderTest::generatedCorpus_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("sampleRate");
+    const std::vector<CorpusFile> files = readGeneratedCorpus();
+    if (files.empty())
+        QTest::newRow("no manifest") << QString() << QString() << qint64(0) << 0 << 0;
+    for (const CorpusFile& file : files)
+        QTest::newRow(qPrintable(file.name))
+            << file.path << file.kind << qint64(file.frames) << file.channels << file.sampleRate;
+}
+
+void WaveDecoderTest::generatedCorpus()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QFETCH(qint64, frames);
+    QFETCH(int, channels);
+    QFETCH(int, sampleRate);
+    if (path.isEmpty())
+        QFAIL("the generated corpus is missing: " CHIMLARK_GENERATED_CORPUS);
+
+    QElapsedTimer timer;
+    timer.start();
+    WaveDecoder decoder;
+    const bool opened = decoder.open(path);
+    if (kind == QLatin1String("unsupported")) {
+        QVERIFY(!opened);
+        return;
+    }
+    if (kind == QLatin1String("valid")) {
+        QVERIFY(opened);
+        QCOMPARE(decoder.channels(), channels);
+        QCOMPARE(decoder.sampleRate(), sampleRate);
+        QCOMPARE(decoder.frames(), std::int64_t(frames));
+        const std::vector<float> samples = decodeAll(decoder, 333);
+        QVERIFY(!decoder.failed());
+        QCOMPARE(std::int64_t(samples.size()), std::int64_t(frames) * channels);
+        for (const float sample : samples)
+            QVERIFY(std::isfinite(sample));
+        return;
+    }
+    if (!opened) {
+        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        return;
+    }
+    // Four-bit ADPCM is the densest encoding: two frames a byte at most.
+    QVERIFY2(decoder.frames() <= 2 * QFileInfo(path).size(), qPrintable(QString::number(decoder.frames())));
+    const std::vector<float> samples = decodeAll(decoder, 1000);
+    QVERIFY(std::int64_t(samples.size()) <= decoder.frames() * decoder.channels());
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+}
+
 // Every file of the shared corpus, once: the well-formed ones decode to their last frame, the
 // others are decoded or refused promptly, and none crashes (the sanitizer build runs this too).
 void WaveDecoderTest::corpus_data()
@@ -53,8 +116,11 @@ void WaveDecoderTest::corpus_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("mustDecode");
     const QString root = qEnvironmentVariable("CHIMLARK_CORPUS");
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    // One row whatever happens: a data function without rows aborts the whole test.
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        QTest::newRow("no shared corpus") << QString() << false;
         return;
+    }
     QStringList paths;
     QDirIterator it(root, {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -73,7 +139,8 @@ void WaveDecoderTest::corpus()
     QFETCH(QString, path);
     QFETCH(bool, mustDecode);
     if (path.isEmpty())
-        QSKIP("no corpus (CHIMLARK_CORPUS)");
+        QSKIP(qPrintable(QStringLiteral("no shared corpus at \"%1\" (CHIMLARK_CORPUS)")
+                             .arg(qEnvironmentVariable("CHIMLARK_CORPUS"))));
 
     QElapsedTimer timer;
     timer.start();
@@ -169,6 +236,40 @@ void WaveDecoderTest::decodesLayouts()
     }
 }
 
+// A header that claims more frames than its data chunk holds plays what is there and ends: the
+// count is cut to the bytes, and the samples read stop there.
+void WaveDecoderTest::boundsFramesByBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("frames");
+
+    QByteArray samples;
+    for (int i = 0; i < 2205; ++i)
+        samples += QByteArray::fromRawData("\x10\x20", 2);
+    // Wave64 pads its chunks to 8 bytes; libsndfile reads the padding of the last one as samples.
+    QTest::newRow("Wave64 with padding")
+        << wave64File(1, 1, 44100, 2, 16, {}, 4410, samples + QByteArray(6, '\0')) << qint64(2205);
+    QTest::newRow("Wave64 claiming 4 GB")
+        << wave64File(1, 1, 44100, 2, 16, {}, 0x100000108ull, samples) << qint64(2205);
+    QTest::newRow("Wave64 claiming 2^63")
+        << wave64File(1, 1, 44100, 2, 16, {}, 0x7FFFFFFFFFFFFF00ull, samples) << qint64(2205);
+    QTest::newRow("RIFF claiming 4 GB") << waveHeader(1, 1, 44100, 16, 0xFFFFFFF0u) + samples << qint64(2205);
+    QTest::newRow("RIFF cut in a frame") << waveHeader(1, 2, 44100, 16, 4410) + samples << qint64(1102);
+}
+
+void WaveDecoderTest::boundsFramesByBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, frames);
+
+    TestDir dir;
+    const QString path = dir.createFile(QStringLiteral("long.wav"), bytes);
+    WaveDecoder decoder;
+    QVERIFY(decoder.open(path));
+    QCOMPARE(decoder.frames(), std::int64_t(frames));
+    QCOMPARE(std::int64_t(decodeAll(decoder, 1000).size()), std::int64_t(frames) * decoder.channels());
+}
+
 // Samples finer than 16 bits arrive as they are: a 24- or 32-bit file is not cut to 16 bits.
 void WaveDecoderTest::keepsResolution_data()
 {
@@ -232,6 +333,9 @@ void WaveDecoderTest::refuses_data()
     QTest::newRow("no channels") << QStringLiteral("no channels");
     QTest::newRow("no sample rate") << QStringLiteral("no rate");
     QTest::newRow("unknown format tag") << QStringLiteral("unknown tag");
+    // libsndfile decodes these, past the end of the file or out of bounds on crafted input.
+    QTest::newRow("GSM 6.10 in Wave64") << QStringLiteral("gsm wave64");
+    QTest::newRow("NMS ADPCM") << QStringLiteral("nms adpcm");
 }
 
 // Nothing but a readable regular file opens, and refusing never waits on the file.
@@ -265,6 +369,17 @@ void WaveDecoderTest::refuses()
     else if (kind == QLatin1String("unknown tag"))
         dir.createFile(QStringLiteral("x.wav"),
                        waveHeader(0x4321, 1, 44100, 16, 400) + QByteArray(400, '\0'));
+    else if (kind == QLatin1String("gsm wave64")) {
+        // 220 bytes whose data chunk claims four gigabytes of 65-byte blocks.
+        const QByteArray file = wave64File(0x31, 1, 8000, 65, 0, QByteArray("\x02\x00\x40\x01", 4),
+                                           0x100000108ull, QByteArray(108, '\x55'));
+        QCOMPARE(file.size(), 220);
+        dir.createFile(QStringLiteral("x.wav"), file);
+    } else if (kind == QLatin1String("nms adpcm")) {
+        QByteArray file = waveHeader(0x38, 1, 8000, 4, 820) + QByteArray(820, '\x33');
+        file[32] = 82; // the block of 32 kbit/s NMS ADPCM
+        dir.createFile(QStringLiteral("x.wav"), file);
+    }
 
     QElapsedTimer timer;
     timer.start();

@@ -20,6 +20,8 @@ private slots:
     void unreadable_data();
     void unreadable();
     void longFileFromItsHeader();
+    void lengthFromTheBytes_data();
+    void lengthFromTheBytes();
 };
 
 void WaveInfoTest::summary_data()
@@ -102,6 +104,33 @@ void WaveInfoTest::longFileFromItsHeader()
     // 6 hours 40 minutes of 16-bit stereo at 48 kHz: 1.152e9 frames, 4.6 GB.
     writeSparseWave(path, std::int64_t(24000) * 48000 * 4, 48000, 2, 0, 440);
     QCOMPARE(waveFormatSummary(path), QStringLiteral("24000.00 秒 / 48000 Hz / 16 bit / 2 ch"));
+}
+
+void WaveInfoTest::lengthFromTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray samples(8000, '\x10');
+    // libsndfile counts a Wave64 chunk's padding as frames.
+    QTest::newRow("Wave64 with padding")
+        << wave64File(1, 1, 100, 1, 8, {}, 97, QByteArray(97, '\x10') + QByteArray(7, '\0'))
+        << QStringLiteral("0.97 秒 / 100 Hz / 8 bit / 1 ch");
+    QTest::newRow("Wave64 claiming 4 GB") << wave64File(1, 1, 8000, 1, 8, {}, 0x100000108ull, samples)
+                                          << QStringLiteral("1.00 秒 / 8000 Hz / 8 bit / 1 ch");
+    // Once "2643056.96 秒" for 220 bytes of GSM 6.10, which is not decoded.
+    QTest::newRow("GSM 6.10 in Wave64") << wave64File(0x31, 1, 8000, 65, 0, QByteArray("\x02\x00\x40\x01", 4),
+                                                      0x100000108ull, QByteArray(108, '\x55'))
+                                        << QStringLiteral("再生できない形式");
+}
+
+// The length shown is what the file's bytes hold, whatever its header claims.
+void WaveInfoTest::lengthFromTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    TestDir dir;
+    QCOMPARE(waveFormatSummary(dir.createFile(QStringLiteral("x.wav"), bytes)), expected);
 }
 
 CHIMLARK_TEST_MAIN(WaveInfoTest)

@@ -1,0 +1,21 @@
+// Reads the input's header as the file list's tooltip and the decoder do.
+#include "memoryfile.h"
+#include "waveheader.h"
+#include "waveinfo.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const MemoryFile file(data, size);
+    if (file.descriptor() < 0)
+        return 0;
+    if (const auto header = chimlark::readWaveHeader(file.descriptor(), std::int64_t(size))) {
+        if (header->dataOffset + header->dataBytes > std::int64_t(size) || header->maxFrames() < 0 ||
+            header->maxFrames() > 2 * std::int64_t(size) + 2)
+            std::abort();
+    }
+    if (chimlark::waveFormatSummary(file.path()).isEmpty())
+        std::abort();
+    return 0;
+}
