@@ -106,7 +106,8 @@ qint64 SinkMonitor::end() const
     return file.size();
 }
 
-std::optional<qint64> SinkMonitor::waitForSound(qint64 from, std::chrono::milliseconds timeout, int threshold) const
+std::optional<qint64> SinkMonitor::waitForSound(qint64 from, std::chrono::milliseconds timeout,
+                                                int threshold) const
 {
     constexpr qint64 frameBytes = channels * 2;
     from -= from % frameBytes;

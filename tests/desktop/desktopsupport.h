@@ -47,7 +47,8 @@ public:
     qint64 end() const;
     //! Waits until a sample past the given byte offset is louder than the threshold; the offset of
     //! the first such frame, or nothing by the deadline. Polls every half millisecond.
-    std::optional<qint64> waitForSound(qint64 from, std::chrono::milliseconds timeout, int threshold = 2000) const;
+    std::optional<qint64> waitForSound(qint64 from, std::chrono::milliseconds timeout,
+                                       int threshold = 2000) const;
 
 private:
     QString m_path;

@@ -54,8 +54,7 @@ struct Run
         : settings(dir.filePath(QStringLiteral("config"))), sound(beep),
           window(state, {settings, files, sound, help, messages, beep, pointer, volumes},
                  {dir.filePath(QStringLiteral("app")), QString()})
-    {
-    }
+    {}
 
     IniSettingsStore settings;
     PosixFileService files;
@@ -150,7 +149,8 @@ std::unique_ptr<Run> DesktopTest::start()
 void DesktopTest::startIn(const QString& folder)
 {
     IniSettingsStore(m_dir->filePath(QStringLiteral("config")))
-        .save(Application, Section, QStringLiteral("InitDirectory"), m_dir->filePath(folder) + QLatin1Char('/'));
+        .save(Application, Section, QStringLiteral("InitDirectory"),
+              m_dir->filePath(folder) + QLatin1Char('/'));
     m_run = start();
     QVERIFY(QTest::qWaitForWindowActive(&m_run->window, 5000));
 }
@@ -164,8 +164,9 @@ void DesktopTest::mainWindowFrameFollowsRules()
     const double W = m_run->state.FontWidth;
     const double H = m_run->state.FontHeight;
     QVERIFY(W > 0 && H > 0);
-    const QSize rule(twips::toPixels(twips::Left(w.fraWaveDirectory()) + twips::Width(w.fraWaveDirectory()) + W),
-                     twips::toPixels(twips::Top(w.lblCopyRight()) + twips::Height(w.lblCopyRight()) + 2 * H));
+    const QSize rule(
+        twips::toPixels(twips::Left(w.fraWaveDirectory()) + twips::Width(w.fraWaveDirectory()) + W),
+        twips::toPixels(twips::Top(w.lblCopyRight()) + twips::Height(w.lblCopyRight()) + 2 * H));
     QCOMPARE(outer.size(), rule);
     // The window manager framed it: the frame is larger than the client area.
     QVERIFY(outer.height() > w.height());
@@ -189,10 +190,8 @@ void DesktopTest::savedPositionStaysRunAfterRun()
     for (int run = 1; run <= 4; ++run) {
         m_run = start();
         const QRect outer = settledOuterRect(m_x, m_run->window);
-        QVERIFY2(outer.topLeft() == saved, qPrintable(QStringLiteral("run %1 at %2,%3")
-                                                          .arg(run)
-                                                          .arg(outer.x())
-                                                          .arg(outer.y())));
+        QVERIFY2(outer.topLeft() == saved,
+                 qPrintable(QStringLiteral("run %1 at %2,%3").arg(run).arg(outer.x()).arg(outer.y())));
         m_run->window.close();
         m_run.reset();
     }
@@ -220,21 +219,24 @@ void DesktopTest::dialogsFrameFollowsRules()
     if (dialog == QLatin1String("rename")) {
         run.state.RenameDirectory = m_dir->filePath(QStringLiteral("music"));
         run.state.RenameFileName = QStringLiteral("a.wav");
-        auto* rename = new frmFileRename(run.state, {run.settings, run.files, run.sound, run.help, run.messages,
-                                                     *m_beep, run.pointer, run.volumes},
-                                         &run.window);
+        auto* rename = new frmFileRename(
+            run.state,
+            {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
+            &run.window);
         box.reset(rename);
-        rule = QSize(twips::toPixels(twips::Left(rename->fraOldFileName()) + twips::Width(rename->fraOldFileName()) + W),
-                     twips::toPixels(twips::Top(rename->cmdCancel()) + twips::Height(rename->cmdCancel()) + 2 * H));
+        rule = QSize(
+            twips::toPixels(twips::Left(rename->fraOldFileName()) + twips::Width(rename->fraOldFileName()) +
+                            W),
+            twips::toPixels(twips::Top(rename->cmdCancel()) + twips::Height(rename->cmdCancel()) + 2 * H));
     } else {
-        auto* copy = new frmCopyDirectory(run.window.txtCopyDirectory(), run.state,
-                                          {run.settings, run.files, run.sound, run.help, run.messages, *m_beep,
-                                           run.pointer, run.volumes},
-                                          &run.window);
+        auto* copy = new frmCopyDirectory(
+            run.window.txtCopyDirectory(), run.state,
+            {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
+            &run.window);
         box.reset(copy);
         rule = QSize(twips::toPixels(twips::Left(copy->cmdCancel()) + twips::Width(copy->cmdCancel()) + W),
-                     twips::toPixels(twips::Top(copy->txtCopyDirectory()) + twips::Height(copy->txtCopyDirectory()) +
-                                     1.5 * H));
+                     twips::toPixels(twips::Top(copy->txtCopyDirectory()) +
+                                     twips::Height(copy->txtCopyDirectory()) + 1.5 * H));
     }
     box->show();
     const QRect outer = settledOuterRect(m_x, *box);
