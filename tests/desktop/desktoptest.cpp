@@ -83,6 +83,19 @@ QRect settledOuterRect(XServer& x, QWidget& window)
     return last;
 }
 
+//! Whether the sink hears something past the offset within three seconds; the event loop runs
+//! meanwhile, as the program needs it to.
+bool heardSince(const SinkMonitor& monitor, qint64 from)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (monitor.waitForSound(from, 0ms))
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
 QPoint centreFor(QRect screen, QSize outer)
 {
     return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};
@@ -262,8 +275,7 @@ void DesktopTest::warningSoundPastTheEnd()
     QTRY_VERIFY_WITH_TIMEOUT(spin.hasFocus(), 2000);
     const qint64 from = m_monitor.end();
     m_x.tap(keyDown);
-    QTest::qWait(50);
-    QVERIFY2(m_monitor.waitForSound(from, 3s), "no warning sound reached the sink");
+    QVERIFY2(heardSince(m_monitor, from), "no warning sound reached the sink");
 }
 
 void DesktopTest::warningSoundForUnplayableFile()
@@ -274,8 +286,7 @@ void DesktopTest::warningSoundForUnplayableFile()
     QVERIFY(m_run->window.cmdWave().isEnabled());
     const qint64 from = m_monitor.end();
     m_x.tap(keyW, {keyAltL});
-    QTest::qWait(50);
-    QVERIFY2(m_monitor.waitForSound(from, 3s), "no warning sound reached the sink");
+    QVERIFY2(heardSince(m_monitor, from), "no warning sound reached the sink");
 }
 
 void DesktopTest::playsAFile()
@@ -285,8 +296,7 @@ void DesktopTest::playsAFile()
     startIn(QStringLiteral("music"));
     const qint64 from = m_monitor.end();
     m_x.tap(keyW, {keyAltL});
-    QTest::qWait(50);
-    QVERIFY2(m_monitor.waitForSound(from, 3s), "the file did not reach the sink");
+    QVERIFY2(heardSince(m_monitor, from), "the file did not reach the sink");
 }
 
 CHIMLARK_TEST_MAIN(DesktopTest)
