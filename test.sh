@@ -6,7 +6,10 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
 status=0
-scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || status=$?
+scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"$(nproc)" -LE desktop "$@" || status=$?
+# The end-to-end layer: real windows on a private X server with a window manager, sounds into a
+# private PulseAudio and a private PipeWire. Each test starts and stops its own servers.
+timeout 600 ctest --test-dir build --output-on-failure -L desktop "$@" || status=$?
 # The decoder over the whole WAVE corpus, and the sound service, once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIMLARK_SANITIZE=ON -DCHIMLARK_BUILD_BENCH=OFF >/dev/null

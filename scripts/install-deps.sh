@@ -13,6 +13,10 @@ packages=(
     libbenchmark-dev
     xvfb xauth
     clang libclang-rt-14-dev
+    # The desktop: event sounds, the X connection, and the end-to-end layer's X server, window
+    # manager and PipeWire sound server.
+    libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev
+    openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
 )
 
 missing=()

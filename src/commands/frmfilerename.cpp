@@ -5,6 +5,7 @@
 #include "commanderror.h"
 #include "dialoglayouts.h"
 #include "filenames.h"
+#include "frameextents.h"
 #include "fileservice.h"
 #include "frame.h"
 #include "label.h"
@@ -72,8 +73,9 @@ void frmFileRename::layoutDialog()
     twips::setGeometry(*m_cmdCancel, 3675, 2730, 1485, 540);
     twips::setGeometry(*m_cmdRename, 5460, 2730, 1800, 540);
 
-    // The platform window exists from here, so that the outer size includes the frame.
-    winId();
+    // The platform window exists from here, with the frame the window manager will give it, so that
+    // the outer size and position include the frame before the window is shown.
+    learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
         FileRenameDialogControls controls{*this, *m_fraOldFileName, *m_lblOldFileName, *m_fraNewFileName, *m_txtNewFileName, *m_cmdCancel, *m_cmdRename};
         LayoutFileRenameDialog(controls, m_state, screenSizeTwips());

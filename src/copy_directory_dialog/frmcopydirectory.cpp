@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "commandbutton.h"
 #include "dialoglayouts.h"
+#include "frameextents.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "fonts.h"
@@ -79,8 +80,9 @@ void frmCopyDirectory::layoutDialog()
     twips::setGeometry(*m_cmdOK, 4410, 735, 1695, 540);
     twips::setGeometry(*m_txtCopyDirectory, 105, 2940, 6000, 330);
 
-    // The platform window exists from here, so that the outer size includes the frame.
-    winId();
+    // The platform window exists from here, with the frame the window manager will give it, so that
+    // the outer size and position include the frame before the window is shown.
+    learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
         CopyDirectoryDialogControls controls{*this, *m_drvCopy, *m_dirCopy, *m_txtCopyDirectory, *m_cmdCancel, *m_cmdOK};
         LayoutCopyDirectoryDialog(controls, m_state, screenSizeTwips());

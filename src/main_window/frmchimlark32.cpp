@@ -4,6 +4,7 @@
 #include "beepservice.h"
 #include "commandbutton.h"
 #include "dialoglayouts.h"
+#include "frameextents.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "filecommandcontext.h"
@@ -233,8 +234,9 @@ void frmChimlark32::Load()
     m_txtMessage->setText(QString());
     m_operationCount = 0;
 
-    // The platform window exists from here, so that the outer size includes the frame.
-    winId();
+    // The platform window exists from here, with the frame the window manager will give it, so that
+    // the outer size and position include the frame before the window is shown.
+    learnFrameExtents(*this);
     layOut();
 
     m_txtCopyDirectory->setText(m_state.SavedCopyDirectory);
@@ -357,8 +359,7 @@ void frmChimlark32::placeWindow()
     const auto top = parseSavedCoordinate(m_state.SavedTop);
     const auto left = parseSavedCoordinate(m_state.SavedLeft);
     if (top && left) {
-        const QRect frame(twips::toPixels(*left), twips::toPixels(*top), frameGeometry().width(),
-                          frameGeometry().height());
+        const QRect frame(QPoint(twips::toPixels(*left), twips::toPixels(*top)), twips::outerGeometry(*this).size());
         // A position saved on a monitor that has gone is not restored.
         if (isReachable(frame, screenGeometries())) {
             twips::setTop(*this, *top);

@@ -15,6 +15,13 @@ public:
     QString Caption() const { return text(); }
     bool Enabled() const { return isEnabled(); }
     void setEnabled(bool enabled) { QPushButton::setEnabled(enabled); }
+
+    //! Clicks the button at once and then shows it pressed for a moment, as a key press does: the
+    //! access key, and the Default and Cancel keys.
+    void clickFromKey();
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 } // namespace chimlark

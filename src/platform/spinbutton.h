@@ -6,7 +6,8 @@ class QToolButton;
 
 namespace chimlark {
 
-//! Two arrow buttons stacked, upper and lower. It takes the focus; then Up and Down press the arrows.
+//! Two arrow buttons stacked, upper and lower. It takes the focus, shown by a focus frame over the
+//! arrows; then Up and Down press the arrows.
 class SpinButton : public QWidget
 {
     Q_OBJECT
@@ -23,10 +24,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QToolButton* m_up;
     QToolButton* m_down;
+    QWidget* m_focusFrame;
 };
 
 } // namespace chimlark

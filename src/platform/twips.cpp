@@ -1,5 +1,7 @@
 #include "twips.h"
 
+#include "frameextents.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,9 +16,16 @@ double g_dpiOverride = 0;
 
 QSize frameExtra(const QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return {frame.width() - client.width(), frame.height() - client.height()};
+    const QMargins frame = frameExtents(window);
+    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+}
+
+void moveOuter(QWidget& window, QPoint outer)
+{
+    const QMargins frame = frameExtents(window);
+    // The client area's position: Qt's own frame-inclusive move knows the frame only once the
+    // window is mapped.
+    window.setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), window.size()));
 }
 
 void resizeClient(QWidget& widget, int width, int height)
@@ -55,30 +64,37 @@ double fromPixels(int pixels)
     return pixels * 1440.0 / dpi();
 }
 
+QRect outerGeometry(const QWidget& window)
+{
+    if (!window.isWindow())
+        return window.geometry();
+    return window.geometry().marginsAdded(frameExtents(window));
+}
+
 double Top(const QWidget& widget)
 {
-    return fromPixels(widget.isWindow() ? widget.frameGeometry().y() : widget.y());
+    return fromPixels(outerGeometry(widget).y());
 }
 
 double Left(const QWidget& widget)
 {
-    return fromPixels(widget.isWindow() ? widget.frameGeometry().x() : widget.x());
+    return fromPixels(outerGeometry(widget).x());
 }
 
 double Width(const QWidget& widget)
 {
-    return fromPixels(widget.isWindow() ? widget.frameGeometry().width() : widget.width());
+    return fromPixels(outerGeometry(widget).width());
 }
 
 double Height(const QWidget& widget)
 {
-    return fromPixels(widget.isWindow() ? widget.frameGeometry().height() : widget.height());
+    return fromPixels(outerGeometry(widget).height());
 }
 
 void setTop(QWidget& widget, double value)
 {
     if (widget.isWindow())
-        widget.move(widget.frameGeometry().x(), toPixels(value));
+        moveOuter(widget, QPoint(outerGeometry(widget).x(), toPixels(value)));
     else
         widget.move(widget.x(), toPixels(value));
 }
@@ -86,7 +102,7 @@ void setTop(QWidget& widget, double value)
 void setLeft(QWidget& widget, double value)
 {
     if (widget.isWindow())
-        widget.move(toPixels(value), widget.frameGeometry().y());
+        moveOuter(widget, QPoint(toPixels(value), outerGeometry(widget).y()));
     else
         widget.move(toPixels(value), widget.y());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 class QWidget;
 
 namespace chimlark::twips {
@@ -22,6 +24,10 @@ void setTop(QWidget& widget, double value);
 void setLeft(QWidget& widget, double value);
 void setWidth(QWidget& widget, double value);
 void setHeight(QWidget& widget, double value);
+
+//! The rectangle in pixels that Top, Left, Width and Height describe: for a top-level window its
+//! frame, decoration included, known before the window is shown once its frame extents are.
+QRect outerGeometry(const QWidget& widget);
 
 //! Design-time geometry (left, top, width, height); for a window, its client area.
 void setGeometry(QWidget& widget, double left, double top, double width, double height);

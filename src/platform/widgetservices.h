@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <QTextBrowser>
 
 namespace chimlark {
@@ -18,10 +20,23 @@ public:
     int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) override;
 };
 
+//! The desktop's warning sound: the sound theme's "bell-window-system" event through the sound
+//! server (libcanberra), which follows the user's theme and event-sound setting; the X bell when
+//! that cannot be played. The sound is asked for on a thread of its own, so that a beep never holds
+//! up the window.
 class WidgetBeepService : public BeepService
 {
 public:
+    WidgetBeepService();
+    ~WidgetBeepService() override;
+    WidgetBeepService(const WidgetBeepService&) = delete;
+    WidgetBeepService& operator=(const WidgetBeepService&) = delete;
+
     void beep() override;
+
+private:
+    struct Player;
+    std::unique_ptr<Player> m_player;
 };
 
 //! The pointer as an application-wide override cursor.

@@ -36,8 +36,8 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
 bool WindowKeys::handleKey(QWidget* target, int key)
 {
     if (key == Qt::Key_Escape) {
-        if (m_cancel && m_cancel->isEnabled() && m_cancel->isVisible())
-            m_cancel->click();
+        if (m_cancel)
+            m_cancel->clickFromKey();
         return true;
     }
     for (const QPointer<QWidget>& exempt : std::as_const(m_enterExempt)) {
@@ -46,12 +46,11 @@ bool WindowKeys::handleKey(QWidget* target, int key)
     }
     QWidget* focus = QApplication::focusWidget();
     if (auto* button = qobject_cast<CommandButton*>(focus); button && button->window() == m_window) {
-        if (button->isEnabled())
-            button->click();
+        button->clickFromKey();
         return true;
     }
-    if (m_default && m_default->isEnabled() && m_default->isVisible())
-        m_default->click();
+    if (m_default)
+        m_default->clickFromKey();
     return true;
 }
 

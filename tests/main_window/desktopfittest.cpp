@@ -216,6 +216,9 @@ void DesktopFitTest::everyControlHasAnAccessibleName()
                 control->inherits("QScrollBar") || control->inherits("QComboBoxPrivateContainer") ||
                 control->window() != window)
                 continue;
+            // Drawing only (the spin control's focus frame): no input, nothing for a reader.
+            if (control->testAttribute(Qt::WA_TransparentForMouseEvents) && control->focusPolicy() == Qt::NoFocus)
+                continue;
             QVERIFY2(!accessible(control, QAccessible::Name).isEmpty(), control->metaObject()->className());
         }
     }

@@ -148,6 +148,9 @@ private slots:
     void frameAccessKeyFocusesNextControl();
     void buttonAccessKey_data();
     void buttonAccessKey();
+    void defaultAndCancelClickAtOnce_data();
+    void defaultAndCancelClickAtOnce();
+    void spinShowsFocus();
     void spinKeysPressArrows();
     void spinArrowsByMouse();
 
@@ -396,10 +399,50 @@ void KeysAndFramesTest::buttonAccessKey()
     auto* target = static_cast<CommandButton*>(m_window->control(button));
     QSignalSpy clicks(target, &CommandButton::clicked);
     QTest::keyClick(m_window->copyText, Qt::Key(key), Qt::AltModifier);
-    // The button shows itself pressed for a moment before it clicks.
-    QVERIFY(clicks.wait(1000) || clicks.count() == 1);
+    // The click comes with the key, not after an animation; the press is shown afterwards.
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(target->isDown());
     QCOMPARE(m_window->pressed(), QStringList{target->Caption()});
     QCOMPARE(m_window->copyText->Text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!target->isDown(), 1000);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void KeysAndFramesTest::defaultAndCancelClickAtOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("Enter, Default") << int(Qt::Key_Return) << QStringLiteral("play");
+    QTest::newRow("Escape, Cancel") << int(Qt::Key_Escape) << QStringLiteral("rename");
+}
+
+void KeysAndFramesTest::defaultAndCancelClickAtOnce()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    focus(QStringLiteral("files"));
+    auto* target = static_cast<CommandButton*>(m_window->control(button));
+    QSignalSpy clicks(target, &CommandButton::clicked);
+    QTest::keyClick(m_window->files, Qt::Key(key));
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(target->isDown());
+    QTRY_VERIFY_WITH_TIMEOUT(!target->isDown(), 1000);
+}
+
+void KeysAndFramesTest::spinShowsFocus()
+{
+    SpinButton* spin = m_window->spin;
+    focus(QStringLiteral("browse"));
+    const QImage unfocused = spin->grab().toImage();
+    // The keyboard lands on it, as a user reaches it.
+    QTest::keyClick(m_window->browse, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), spin);
+    const QImage focused = spin->grab().toImage();
+    QVERIFY2(focused != unfocused, "the spin control looks the same with the focus as without");
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != spin);
+    QCOMPARE(spin->grab().toImage(), unfocused);
 }
 
 void KeysAndFramesTest::spinKeysPressArrows()

@@ -1,0 +1,303 @@
+// The program's windows on a real X server with a window manager, and its sounds on a real sound
+// server: what the offscreen tests cannot see. Run by scripts/with-desktop.sh under a sound server.
+#include "appstate.h"
+#include "commandbutton.h"
+#include "desktopsupport.h"
+#include "frame.h"
+#include "frmchimlark32.h"
+#include "frmcopydirectory.h"
+#include "frmfilerename.h"
+#include "inisettingsstore.h"
+#include "label.h"
+#include "posixfileservice.h"
+#include "qtsoundservice.h"
+#include "spinbutton.h"
+#include "testdir.h"
+#include "testmain.h"
+#include "textbox.h"
+#include "twips.h"
+#include "volumeservice.h"
+#include "widgetservices.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace chimlark;
+using namespace std::chrono_literals;
+using chimlark::test::SinkMonitor;
+using chimlark::test::TestDir;
+using chimlark::test::XServer;
+
+namespace {
+
+constexpr unsigned keyAltL = 0xffe9, keyW = 0x0077, keyDown = 0xff54;
+
+const QString Application = QStringLiteral("Chimlark32");
+const QString Section = QStringLiteral("StartUp");
+
+//! Message boxes would wait for a user; these cases never expect one.
+class NoMessages : public MessageBoxService
+{
+public:
+    int ShowMessage(const QString& prompt, int, const QString&) override
+    {
+        qWarning("unexpected message: %s", qPrintable(prompt));
+        return Ok;
+    }
+};
+
+//! One run of the program: the real services over the settings in config/.
+struct Run
+{
+    Run(const TestDir& dir, WidgetBeepService& beep)
+        : settings(dir.filePath(QStringLiteral("config"))), sound(beep),
+          window(state, {settings, files, sound, help, messages, beep, pointer, volumes},
+                 {dir.filePath(QStringLiteral("app")), QString()})
+    {}
+
+    IniSettingsStore settings;
+    PosixFileService files;
+    QtSoundService sound;
+    BrowserHelpService help;
+    NoMessages messages;
+    WidgetPointerService pointer;
+    SystemVolumeService volumes;
+    AppState state;
+    frmChimlark32 window;
+};
+
+//! The outer rectangle once the window manager has framed the window and stopped moving it.
+QRect settledOuterRect(XServer& x, QWidget& window)
+{
+    if (!QTest::qWaitForWindowExposed(&window, 5000))
+        return {};
+    QRect last;
+    int steady = 0;
+    for (int i = 0; i < 300 && steady < 10; ++i) {
+        QTest::qWait(10);
+        const QRect now = x.outerRect(window.winId()).value_or(QRect());
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+//! Whether the sink hears something past the offset within three seconds; the event loop runs
+//! meanwhile, as the program needs it to.
+bool heardSince(const SinkMonitor& monitor, qint64 from)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (monitor.waitForSound(from, 0ms))
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+QPoint centreFor(QRect screen, QSize outer)
+{
+    return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};
+}
+
+} // namespace
+
+class DesktopTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mainWindowFrameFollowsRules();
+    void savedPositionStaysRunAfterRun();
+    void dialogsFrameFollowsRules_data();
+    void dialogsFrameFollowsRules();
+    void warningSoundPastTheEnd();
+    void warningSoundForUnplayableFile();
+    void playsAFile();
+
+private:
+    std::unique_ptr<Run> start();
+    void startIn(const QString& folder);
+
+    XServer m_x;
+    SinkMonitor m_monitor;
+    std::unique_ptr<WidgetBeepService> m_beep;
+    std::unique_ptr<TestDir> m_dir;
+    std::unique_ptr<Run> m_run;
+};
+
+void DesktopTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(m_x.isOpen(), "no X server");
+    m_beep = std::make_unique<WidgetBeepService>();
+}
+
+void DesktopTest::init()
+{
+    m_dir = std::make_unique<TestDir>();
+    m_dir->createDirectory(QStringLiteral("app"));
+    m_dir->createDirectory(QStringLiteral("config"));
+}
+
+void DesktopTest::cleanup()
+{
+    m_run.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<Run> DesktopTest::start()
+{
+    auto run = std::make_unique<Run>(*m_dir, *m_beep);
+    run->window.Load();
+    run->window.show();
+    return run;
+}
+
+void DesktopTest::startIn(const QString& folder)
+{
+    IniSettingsStore(m_dir->filePath(QStringLiteral("config")))
+        .save(Application, Section, QStringLiteral("InitDirectory"),
+              m_dir->filePath(folder) + QLatin1Char('/'));
+    m_run = start();
+    QVERIFY(QTest::qWaitForWindowActive(&m_run->window, 5000));
+}
+
+void DesktopTest::mainWindowFrameFollowsRules()
+{
+    m_run = start();
+    frmChimlark32& w = m_run->window;
+    const QRect outer = settledOuterRect(m_x, w);
+    QVERIFY(!outer.isEmpty());
+    const double W = m_run->state.FontWidth;
+    const double H = m_run->state.FontHeight;
+    QVERIFY(W > 0 && H > 0);
+    const QSize rule(
+        twips::toPixels(twips::Left(w.fraWaveDirectory()) + twips::Width(w.fraWaveDirectory()) + W),
+        twips::toPixels(twips::Top(w.lblCopyRight()) + twips::Height(w.lblCopyRight()) + 2 * H));
+    QCOMPARE(outer.size(), rule);
+    // The window manager framed it: the frame is larger than the client area.
+    QVERIFY(outer.height() > w.height());
+    // The first run is centred by the outer size.
+    const QPoint centre = centreFor(m_x.screenRect(), outer.size());
+    QVERIFY2(std::abs(outer.x() - centre.x()) <= 1 && std::abs(outer.y() - centre.y()) <= 1,
+             qPrintable(QStringLiteral("at %1,%2, centre %3,%4")
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(centre.x())
+                            .arg(centre.y())));
+}
+
+void DesktopTest::savedPositionStaysRunAfterRun()
+{
+    // 2400 and 1200 twips at 96 DPI.
+    const QPoint saved(160, 80);
+    IniSettingsStore settings(m_dir->filePath(QStringLiteral("config")));
+    settings.save(Application, Section, QStringLiteral("FormLocationLeft"), QStringLiteral("2400"));
+    settings.save(Application, Section, QStringLiteral("FormLocationTop"), QStringLiteral("1200"));
+    for (int run = 1; run <= 4; ++run) {
+        m_run = start();
+        const QRect outer = settledOuterRect(m_x, m_run->window);
+        QVERIFY2(outer.topLeft() == saved,
+                 qPrintable(QStringLiteral("run %1 at %2,%3").arg(run).arg(outer.x()).arg(outer.y())));
+        m_run->window.close();
+        m_run.reset();
+    }
+    QCOMPARE(settings.read(Application, Section, QStringLiteral("FormLocationLeft")), QStringLiteral("2400"));
+    QCOMPARE(settings.read(Application, Section, QStringLiteral("FormLocationTop")), QStringLiteral("1200"));
+}
+
+void DesktopTest::dialogsFrameFollowsRules_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("rename") << QStringLiteral("rename");
+    QTest::newRow("copy directory") << QStringLiteral("copy");
+}
+
+void DesktopTest::dialogsFrameFollowsRules()
+{
+    QFETCH(QString, dialog);
+    m_dir->createWave(QStringLiteral("music/a.wav"), 0.05, 0);
+    startIn(QStringLiteral("music"));
+    Run& run = *m_run;
+    const double W = run.state.FontWidth;
+    const double H = run.state.FontHeight;
+    std::unique_ptr<QDialog> box;
+    QSize rule;
+    if (dialog == QLatin1String("rename")) {
+        run.state.RenameDirectory = m_dir->filePath(QStringLiteral("music"));
+        run.state.RenameFileName = QStringLiteral("a.wav");
+        auto* rename = new frmFileRename(
+            run.state,
+            {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
+            &run.window);
+        box.reset(rename);
+        rule = QSize(
+            twips::toPixels(twips::Left(rename->fraOldFileName()) + twips::Width(rename->fraOldFileName()) +
+                            W),
+            twips::toPixels(twips::Top(rename->cmdCancel()) + twips::Height(rename->cmdCancel()) + 2 * H));
+    } else {
+        auto* copy = new frmCopyDirectory(
+            run.window.txtCopyDirectory(), run.state,
+            {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
+            &run.window);
+        box.reset(copy);
+        rule = QSize(twips::toPixels(twips::Left(copy->cmdCancel()) + twips::Width(copy->cmdCancel()) + W),
+                     twips::toPixels(twips::Top(copy->txtCopyDirectory()) +
+                                     twips::Height(copy->txtCopyDirectory()) + 1.5 * H));
+    }
+    box->show();
+    const QRect outer = settledOuterRect(m_x, *box);
+    QCOMPARE(outer.size(), rule);
+    const QPoint centre = centreFor(m_x.screenRect(), outer.size());
+    QVERIFY2(std::abs(outer.x() - centre.x()) <= 1 && std::abs(outer.y() - centre.y()) <= 1,
+             qPrintable(QStringLiteral("at %1,%2, centre %3,%4")
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(centre.x())
+                            .arg(centre.y())));
+    box->reject();
+}
+
+void DesktopTest::warningSoundPastTheEnd()
+{
+    QVERIFY(m_monitor.isOpen());
+    // Silent files: whatever the sink hears is the warning sound.
+    m_dir->createWave(QStringLiteral("music/a.wav"), 0.05, 0);
+    startIn(QStringLiteral("music"));
+    SpinButton& spin = m_run->window.spnWave();
+    spin.setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(spin.hasFocus(), 2000);
+    const qint64 from = m_monitor.end();
+    m_x.tap(keyDown);
+    QVERIFY2(heardSince(m_monitor, from), "no warning sound reached the sink");
+}
+
+void DesktopTest::warningSoundForUnplayableFile()
+{
+    QVERIFY(m_monitor.isOpen());
+    m_dir->createFile(QStringLiteral("music/broken.wav"), QByteArray("RIFF\x04\0\0\0WAVEjunk", 16));
+    startIn(QStringLiteral("music"));
+    QVERIFY(m_run->window.cmdWave().isEnabled());
+    const qint64 from = m_monitor.end();
+    m_x.tap(keyW, {keyAltL});
+    QVERIFY2(heardSince(m_monitor, from), "no warning sound reached the sink");
+}
+
+void DesktopTest::playsAFile()
+{
+    QVERIFY(m_monitor.isOpen());
+    m_dir->createWave(QStringLiteral("music/tone.wav"), 0.3, 440, 48000);
+    startIn(QStringLiteral("music"));
+    const qint64 from = m_monitor.end();
+    m_x.tap(keyW, {keyAltL});
+    QVERIFY2(heardSince(m_monitor, from), "the file did not reach the sink");
+}
+
+CHIMLARK_TEST_MAIN(DesktopTest)
+#include "desktoptest.moc"
