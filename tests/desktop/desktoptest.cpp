@@ -19,6 +19,7 @@
 #include "volumeservice.h"
 #include "widgetservices.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -119,6 +120,7 @@ private slots:
     void warningSoundPastTheEnd();
     void warningSoundForUnplayableFile();
     void playsAFile();
+    void startedWithAFolderPlaysItsFirstFile();
 
 private:
     std::unique_ptr<Run> start();
@@ -297,6 +299,34 @@ void DesktopTest::playsAFile()
     const qint64 from = m_monitor.end();
     m_x.tap(keyW, {keyAltL});
     QVERIFY2(heardSince(m_monitor, from), "the file did not reach the sink");
+}
+
+// "Open with Chimlark32" from a file manager: the program itself, given a folder, shows it and
+// plays its first file at the first Alt+W.
+void DesktopTest::startedWithAFolderPlaysItsFirstFile()
+{
+    QVERIFY(m_monitor.isOpen());
+    const QString folder = QStringLiteral("録音 1");
+    m_dir->createWave(folder + QStringLiteral("/a tone.wav"), 0.3, 440, 48000);
+    m_dir->createWave(folder + QStringLiteral("/b.wav"), 0.3, 0, 48000);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), {m_dir->filePath(folder)});
+    QVERIFY(program.waitForStarted(5000));
+    const qint64 from = m_monitor.end();
+    // The key reaches the program once its window has the focus: until then it goes nowhere.
+    bool heard = false;
+    for (int attempt = 0; attempt < 30 && !heard; ++attempt) {
+        m_x.tap(keyW, {keyAltL});
+        heard = m_monitor.waitForSound(from, 300ms).has_value();
+    }
+    program.terminate();
+    if (!program.waitForFinished(5000))
+        program.kill();
+    QVERIFY2(heard, "the folder's first file did not reach the sink");
 }
 
 CHIMLARK_TEST_MAIN(DesktopTest)
