@@ -59,11 +59,11 @@ class RecordingProgress : public CopyProgress
 {
 public:
     explicit RecordingProgress(qint64 stopAt = -1) : m_stopAt(stopAt) {}
-    void started(qint64 total, bool cancellable) override
+    void started(qint64 bytes, bool canStop) override
     {
         ++starts;
-        this->total = total;
-        this->cancellable = cancellable;
+        total = bytes;
+        cancellable = canStop;
     }
     bool advanced(qint64 copied) override
     {
