@@ -8,6 +8,7 @@
 #include "filecommandcontext.h"
 #include "filelistbox.h"
 #include "fileservice.h"
+#include "frmcopyprogress.h"
 #include "frmfilerename.h"
 #include "messageboxservice.h"
 #include "paths.h"
@@ -75,8 +76,11 @@ void copySelectedFile(FileCommandContext& context)
     }
 
     context.services.pointer.SetBusyPointer(PointerService::Hourglass);
-    context.services.files.copy(source, destination);
+    const bool copied =
+        frmCopyProgress(name, &context.window).copy(context.services.files, source, destination);
     context.services.pointer.SetBusyPointer(PointerService::Default);
+    if (!copied)
+        return; // cancelled: nothing was changed, so nothing is counted or logged
 
     context.OperationCount = count;
     AppendLogLine(context.txtMessage, CopyLogEntry(count, name, destinationDirectory));

@@ -3,8 +3,37 @@
 #include "platformerror.h"
 
 #include <QString>
+#include <QtGlobal>
+
+#include <exception>
 
 namespace chimlark {
+
+//! A copy stopped at its progress's request: the destination is as it was and no temporary file
+//! is left. Not a failure, so not a PlatformError: there is nothing to tell the user.
+class CopyCancelled : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "copy cancelled"; }
+};
+
+//! What a copy tells of its progress. Called on the thread that copies (which need not be the GUI
+//! thread), so an implementation must not touch widgets.
+class CopyProgress
+{
+public:
+    virtual ~CopyProgress() = default;
+
+    //! Once, before the first byte moves: the bytes to copy, and whether the copy can still be
+    //! stopped without harm. It cannot where the existing file is overwritten in place: its old
+    //! contents are gone with the first byte written, so a stop would leave it damaged.
+    virtual void started(qint64 total, bool cancellable) = 0;
+
+    //! After each chunk with the bytes copied so far, and once more when the data is on disk, just
+    //! before the copy takes the destination's place. Returning false stops a cancellable copy,
+    //! which then throws CopyCancelled; a copy that cannot be stopped goes on to the end.
+    virtual bool advanced(qint64 copied) = 0;
+};
 
 //! The trash cannot take this file at all (no trash the user may use on its volume, a name too long
 //! for the trash's records, and the like), while deleting it for good might still work. The message
@@ -35,7 +64,9 @@ public:
     //! the file is overwritten in place once the volume is known to have room for the whole source;
     //! a failure then is reported like any other. A directory moved or replaced during the copy
     //! gets no file, and the copy fails. Copying a file onto itself, under any spelling or link, fails.
-    virtual void copy(const QString& source, const QString& destination) = 0;
+    //! The data moves in chunks, each reported to progress (when given), which may cancel the copy.
+    virtual void copy(const QString& source, const QString& destination,
+                      CopyProgress* progress = nullptr) = 0;
 
     //! True when both paths name one existing file (same device and inode), under any spelling or
     //! link. Never throws.

@@ -145,9 +145,68 @@ void writeAll(int to, const char* data, size_t size)
     }
 }
 
-void copyContents(int from, int to)
+// Chunks small enough that progress and a cancel are seen within a fraction of a second on a slow
+// card, large enough that the calls cost nothing next to the data.
+constexpr size_t KernelChunk = 8 * 1024 * 1024;
+constexpr size_t BufferSize = 256 * 1024;
+
+//! Counts the bytes copied and tells the caller's progress of them; a cancel it asks for ends the
+//! copy where that is harmless.
+class ProgressReport
 {
-    std::vector<char> buffer(256 * 1024);
+public:
+    ProgressReport(CopyProgress* progress, qint64 total, bool cancellable)
+        : m_progress(progress), m_cancellable(cancellable)
+    {
+        if (m_progress)
+            m_progress->started(total, cancellable);
+    }
+
+    qint64 copied() const { return m_copied; }
+    void add(qint64 bytes)
+    {
+        m_copied += bytes;
+        check();
+    }
+    //! Once more where nothing moves, before the copy takes the destination's place.
+    void check()
+    {
+        if (m_progress && !m_progress->advanced(m_copied) && m_cancellable)
+            throw CopyCancelled();
+    }
+
+private:
+    CopyProgress* m_progress;
+    bool m_cancellable;
+    qint64 m_copied = 0;
+};
+
+// What copy_file_range answers where the kernel cannot copy between these two files (other
+// volumes on older kernels, file systems without it, sandboxes that refuse the call): the
+// read/write loop can still copy them.
+bool kernelCopyUnsupported(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+void copyContents(int from, int to, bool kernelCopy, ProgressReport& report)
+{
+    while (kernelCopy) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, KernelChunk, 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (report.copied() != 0 || !kernelCopyUnsupported(errno))
+                throwSystemError(errno);
+            break;
+        }
+        // 0 is the end, or a file system that cannot tell: the loop below reads to the real end
+        // from where the file offsets now stand.
+        if (copied == 0)
+            break;
+        report.add(copied);
+    }
+    std::vector<char> buffer(BufferSize);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got < 0) {
@@ -158,6 +217,7 @@ void copyContents(int from, int to)
         if (got == 0)
             return;
         writeAll(to, buffer.data(), size_t(got));
+        report.add(got);
     }
 }
 
@@ -340,7 +400,7 @@ void secureTrashed(const QByteArray& path, const TrashedFile& trashed)
 
 //! Writes the source over the existing file itself, for a directory that takes no temporary file.
 void overwriteInPlace(int in, const struct stat& sourceStat, int directory, const QByteArray& name,
-                      int refusal)
+                      int refusal, bool kernelCopy, CopyProgress* progress)
 {
     // The old contents go as soon as the first byte is written: start only when all will fit.
     Descriptor out(::openat(directory, name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -359,7 +419,9 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
     if (::fcntl(out.get(), F_SETFL, 0) != 0)
         throwSystemError(errno);
 
-    copyContents(in, out.get());
+    // Past this point a stop would leave the file half old, half new: it runs to the end.
+    ProgressReport report(progress, sourceStat.st_size, false);
+    copyContents(in, out.get(), kernelCopy, report);
     const off_t written = ::lseek(out.get(), 0, SEEK_CUR);
     if (written < 0 || ::ftruncate(out.get(), written) != 0)
         throwSystemError(errno);
@@ -372,7 +434,7 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
 
 } // namespace
 
-void PosixFileService::copy(const QString& source, const QString& destination)
+void PosixFileService::copy(const QString& source, const QString& destination, CopyProgress* progress)
 {
     const QByteArray sourcePath = nativePath(source);
     const QByteArray destinationPath = nativePath(destination);
@@ -431,18 +493,21 @@ void PosixFileService::copy(const QString& source, const QString& destination)
         // A directory that takes no new file may still hold a file its user may write.
         if (!replacing || (reason != EACCES && reason != EPERM))
             throwSystemError(reason);
-        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason);
+        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason, m_kernelCopy, progress);
         return;
     }
     Descriptor out(outFd);
     TemporaryFile temporary(directory.get(), temporaryName);
 
-    copyContents(in.get(), out.get());
+    ProgressReport report(progress, sourceStat.st_size, true);
+    copyContents(in.get(), out.get(), m_kernelCopy, report);
     copyMetadata(out.get(), sourceStat, true);
     if (::fsync(out.get()) != 0)
         throwSystemError(errno);
     if (out.close() != 0)
         throwSystemError(errno);
+    // A cancel that came while the data went to disk still leaves the destination as it was.
+    report.check();
     // The path must still lead to this directory: else the copy would land where the user does
     // not look for it, and the log would name a place that does not hold it.
     struct stat stillThere;

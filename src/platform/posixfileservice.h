@@ -11,13 +11,18 @@ namespace chimlark {
 //!   which is synced and renamed over the destination; it takes the source's permission bits and
 //!   times. A destination that is a directory, the source itself under another name (detected by
 //!   device and inode) or a read-only file (no owner write permission) is refused untouched.
+//!   The kernel copies the data (copy_file_range, a reflink where the file system shares blocks);
+//!   where it cannot, a read/write loop does.
 //! - remove: moves the file to the freedesktop.org trash (QFile::moveToTrash), creating the home
 //!   trash first when it does not exist. Refuses directories.
 //! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink().
 class PosixFileService : public FileService
 {
 public:
-    void copy(const QString& source, const QString& destination) override;
+    //! kernelCopy false always takes the read/write loop, as where copy_file_range is unsupported.
+    explicit PosixFileService(bool kernelCopy = true) : m_kernelCopy(kernelCopy) {}
+
+    void copy(const QString& source, const QString& destination, CopyProgress* progress = nullptr) override;
     bool isSameFile(const QString& first, const QString& second) override;
     void remove(const QString& path) override;
     void removePermanently(const QString& path) override;
@@ -26,6 +31,9 @@ public:
     //! ReadOnly takes every write permission away; Normal gives the owner's back. Other bits are ignored.
     void setAttributes(const QString& path, int attributes) override;
     bool exists(const QString& path) override;
+
+private:
+    bool m_kernelCopy;
 };
 
 } // namespace chimlark

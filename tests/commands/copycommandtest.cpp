@@ -1,6 +1,8 @@
 #include "commandbutton.h"
 #include "commandfixture.h"
 #include "filelistbox.h"
+#include "frmcopyprogress.h"
+#include "gatedfileservice.h"
 #include "messageboxservice.h"
 #include "platformerror.h"
 #include "pointerservice.h"
@@ -9,6 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+#include <chrono>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,9 +43,17 @@ enum class Fault
     ReadOnlyFile
 };
 
+enum class CancelBy
+{
+    Button,
+    Escape,
+    CloseBox
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(CancelBy)
 
 class CopyCommandTest : public QObject
 {
@@ -53,7 +67,11 @@ private slots:
         f->txtCopyDirectory->setText(f->destPath());
         f->fakes->pointer.changes.clear();
     }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        f.reset();
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(500));
+    }
 
     void copiesLogsAndSelectsTheNextFile()
     {
@@ -306,7 +324,136 @@ private slots:
         QCOMPARE(g.logLines(), QStringList{copyLine(1, name, destination)});
     }
 
+    void cancelLeavesEverythingAsItWas_data()
+    {
+        QTest::addColumn<CancelBy>("how");
+        QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+        QTest::newRow("Cancel button, new file") << CancelBy::Button << QByteArray();
+        QTest::newRow("Cancel button, existing file") << CancelBy::Button << QByteArray("old take");
+        QTest::newRow("Escape, existing file") << CancelBy::Escape << QByteArray("old take");
+        QTest::newRow("close box, new file") << CancelBy::CloseBox << QByteArray();
+    }
+    // Cancel stops the copy before it takes the destination's place: no temporary file, the old
+    // file as it was, nothing counted or logged, no message, the selection where it was.
+    void cancelLeavesEverythingAsItWas()
+    {
+        QFETCH(CancelBy, how);
+        QFETCH(QByteArray, existing);
+        GatedFileService& files = gateFiles();
+        files.held = true;
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
+        if (!existing.isNull())
+            f->dir.createFile(QStringLiteral("dest/a.wav"), existing);
+        const QStringList before = f->namesIn(QStringLiteral("dest"));
+
+        QString title;
+        QString caption;
+        QString shownName;
+        bool acted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            frmCopyProgress* dialog = visibleCopyProgress();
+            if (acted || !dialog || !files.holding || !dialog->cmdCancel().isEnabled())
+                return;
+            acted = true;
+            title = dialog->windowTitle();
+            caption = dialog->cmdCancel().text();
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                shownName += label->text();
+            switch (how) {
+            case CancelBy::Button:
+                QTest::mouseClick(&dialog->cmdCancel(), Qt::LeftButton);
+                break;
+            case CancelBy::Escape:
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                break;
+            case CancelBy::CloseBox:
+                dialog->close();
+                break;
+            }
+        });
+        poll.start(5);
+        f->copy();
+        poll.stop();
+
+        QVERIFY(acted);
+        QCOMPARE(title, QStringLiteral("Chimlark:ファイルのコピー"));
+        QCOMPARE(caption, QStringLiteral("取消(&Cancel)"));
+        QVERIFY(shownName.contains(QStringLiteral("a.wav")));
+        QCOMPARE(f->namesIn(QStringLiteral("dest")), before);
+        if (!existing.isNull())
+            QCOMPARE(f->dir.contents(QStringLiteral("dest/a.wav")), existing);
+        QVERIFY(f->logLines().isEmpty());
+        QCOMPARE(f->OperationCount, 0);
+        QCOMPARE(f->filWave->ListIndex(), 0);
+        QCOMPARE(f->FileIndex, 0);
+        QCOMPARE(f->fakes->messages.shown.size(), existing.isNull() ? 0 : 1); // the overwrite question
+        QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
+        QVERIFY(!visibleCopyProgress());
+
+        // The next copy runs as ever.
+        files.held = false;
+        f->copy();
+        QCOMPARE(f->dir.contents(QStringLiteral("dest/a.wav")), contentsFor(QStringLiteral("a.wav")));
+        QCOMPARE(f->logLines(), QStringList{copyLine(1, QStringLiteral("a.wav"), f->destPath())});
+    }
+
+    // Written in place (the directory takes no new file), a stopped copy would leave the file
+    // damaged: Cancel stays disabled, Escape and the close box do nothing, and the copy completes.
+    void copyInPlaceCannotBeCancelled()
+    {
+        GatedFileService& files = gateFiles();
+        files.held = true;
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
+        const QString existing = f->dir.createFile(QStringLiteral("dest/a.wav"), "old take");
+        QCOMPARE(::chown(QFile::encodeName(existing).constData(), 65534, 65534), 0);
+        setMode(f->dir.path(), 0755);
+        setMode(f->wavePath(), 0755);
+        setMode(f->destPath(), 0555);
+
+        bool acted = false;
+        bool cancelEnabled = true;
+        bool stillShown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            frmCopyProgress* dialog = visibleCopyProgress();
+            if (acted || !dialog || !files.holding)
+                return;
+            acted = true;
+            // Once the window has seen how the copy goes.
+            QTest::qWait(120);
+            cancelEnabled = dialog->cmdCancel().isEnabled();
+            QTest::mouseClick(&dialog->cmdCancel(), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            stillShown = dialog->isVisible();
+            files.released = true;
+        });
+        poll.start(5);
+        runWithoutPrivileges([this] { f->copy(); });
+        poll.stop();
+        setMode(f->destPath(), 0755);
+
+        QVERIFY(acted);
+        QVERIFY(!cancelEnabled);
+        QVERIFY(stillShown);
+        QVERIFY(f->fakes->messages.shown.size() == 1); // the overwrite question only
+        QCOMPARE(f->dir.contents(QStringLiteral("dest/a.wav")), contentsFor(QStringLiteral("a.wav")));
+        QCOMPARE(f->namesIn(QStringLiteral("dest")), QStringList{QStringLiteral("a.wav")});
+        QCOMPARE(f->logLines(), QStringList{copyLine(1, QStringLiteral("a.wav"), f->destPath())});
+        QCOMPARE(f->filWave->ListIndex(), 1);
+    }
+
 private:
+    //! Puts the gate between the commands and the real file service.
+    GatedFileService& gateFiles()
+    {
+        auto gated = std::make_unique<GatedFileService>(std::move(f->fakes->files));
+        GatedFileService& result = *gated;
+        f->fakes->files = std::move(gated);
+        return result;
+    }
+
     static void setMode(const QString& path, mode_t mode)
     {
         if (::chmod(QFile::encodeName(path).constData(), mode) != 0)

@@ -7,13 +7,17 @@
 #include "filelistbox.h"
 #include "frmchimlark32.h"
 #include "frmcopydirectory.h"
+#include "frmcopyprogress.h"
 #include "frmfilerename.h"
+#include "gatedfileservice.h"
 #include "settingsstore.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "textbox.h"
 
 #include <QTimer>
+
+#include <chrono>
 
 using namespace chimlark;
 using namespace chimlark::test;
@@ -29,6 +33,9 @@ private slots:
     {
         dir = std::make_unique<TestDir>();
         fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
+        auto gated = std::make_unique<GatedFileService>(std::move(fakes->files));
+        gate = gated.get();
+        fakes->files = std::move(gated);
         application.path = dir->createDirectory(QStringLiteral("app"));
         application.helpFile = dir->createFile(QStringLiteral("app/Chimlark32.html"), "<html></html>");
         for (const char* name : {"a.wav", "b.wav", "c.wav"})
@@ -48,6 +55,7 @@ private slots:
     }
     void cleanup()
     {
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(500));
         window.reset();
         fakes.reset();
         dir.reset();
@@ -139,7 +147,63 @@ private slots:
         QVERIFY(!window->cmdCopy().isEnabled());
     }
 
+    void copyLosesInputArrivingMeanwhile_data()
+    {
+        QTest::addColumn<int>("showDelay");
+        QTest::newRow("before the progress window shows") << 500;
+        QTest::newRow("with the progress window showing") << 0;
+    }
+    // Clicks and keys that arrive while the copy runs are lost: no second copy, no delete, no
+    // rename, no typing; the copy completes, is logged once and selects the next file.
+    void copyLosesInputArrivingMeanwhile()
+    {
+        QFETCH(int, showDelay);
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(showDelay));
+        gate->held = true;
+        const QString destination = window->txtCopyDirectory().Text();
+        bool sent = false;
+        bool progressShown = false;
+        QTimer input;
+        QObject::connect(&input, &QTimer::timeout, [&] {
+            // Should input get through, no modal dialog may hang the test.
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            if (sent || !gate->holding || (showDelay == 0 && !visibleCopyProgress()))
+                return;
+            sent = true;
+            progressShown = visibleCopyProgress() != nullptr;
+            QTest::mouseClick(&window->cmdCopy(), Qt::LeftButton);
+            QTest::mouseClick(&window->cmdDelete(), Qt::LeftButton);
+            QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+            QTest::keyClicks(&window->txtCopyDirectory(), QStringLiteral("xyz"));
+            QTest::keyClick(&window->filWave(), Qt::Key_End);
+            gate->released = true;
+        });
+        input.start(5);
+        QTest::mouseClick(&window->cmdCopy(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        input.stop();
+
+        QVERIFY(sent);
+        QCOMPARE(progressShown, showDelay == 0);
+        QCOMPARE(gate->copies.load(), 1);
+        QCOMPARE(window->txtMessage().Text(),
+                 QStringLiteral("1 / a.wav を %1 にコピーしました").arg(destination));
+        QCOMPARE(dir->contents(QStringLiteral("dest/a.wav")), contentsFor(QStringLiteral("a.wav")));
+        QVERIFY(dir->exists(QStringLiteral("wave/a.wav")));
+        QVERIFY(!dir->exists(QStringLiteral("dest/b.wav")));
+        QCOMPARE(window->txtCopyDirectory().Text(), destination);
+        QCOMPARE(window->OperationCount(), 1);
+        QCOMPARE(window->filWave().ListIndex(), 1);
+        QCOMPARE(window->FileIndex(), 1);
+        QVERIFY(fakes->messages.shown.isEmpty());
+        QVERIFY(!fakes->pointer.busy());
+        QVERIFY(!visibleCopyProgress());
+    }
+
 private:
+    GatedFileService* gate = nullptr;
     std::unique_ptr<TestDir> dir;
     std::unique_ptr<FakeServiceSet> fakes;
     ApplicationInfo application;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -50,6 +51,43 @@ QString failureOf(const std::function<void()>& operation)
         return error.message();
     }
     return {};
+}
+
+//! Records what a copy reports; asks it to stop once the given byte count is reached (never
+//! for a negative count).
+class RecordingProgress : public CopyProgress
+{
+public:
+    explicit RecordingProgress(qint64 stopAt = -1) : m_stopAt(stopAt) {}
+    void started(qint64 bytes, bool canStop) override
+    {
+        ++starts;
+        total = bytes;
+        cancellable = canStop;
+    }
+    bool advanced(qint64 copied) override
+    {
+        reports.append(copied);
+        return m_stopAt < 0 || copied < m_stopAt;
+    }
+
+    int starts = 0;
+    qint64 total = -1;
+    bool cancellable = false;
+    QList<qint64> reports;
+
+private:
+    qint64 m_stopAt;
+};
+
+// Both ways the data can move: the kernel's copy, and the loop it falls back to.
+void addDataPaths(const char* name, const std::function<void(QTestData&)>& columns)
+{
+    for (const bool kernelCopy : {true, false}) {
+        QTestData& row = QTest::addRow("%s, %s", name, kernelCopy ? "kernel copy" : "read/write loop");
+        row << kernelCopy;
+        columns(row);
+    }
 }
 
 QByteArray native(const QString& path)
@@ -283,6 +321,12 @@ private slots:
     void copyCopiesContentsAndMetadata();
     void failedWriteKeepsDestination_data();
     void failedWriteKeepsDestination();
+    void copyReportsProgress_data();
+    void copyReportsProgress();
+    void cancelledCopyLeavesNothing_data();
+    void cancelledCopyLeavesNothing();
+    void copyAcrossFileSystems();
+    void copyInPlaceCannotBeCancelled();
     void copyIntoMissingDirectoryFails();
     void copyOntoDirectoryFails_data();
     void copyOntoDirectoryFails();
@@ -414,31 +458,161 @@ void FileServiceTest::copyCopiesContentsAndMetadata()
 
 void FileServiceTest::failedWriteKeepsDestination_data()
 {
+    QTest::addColumn<bool>("kernelCopy");
     QTest::addColumn<int>("limit");
 
-    QTest::newRow("nothing can be written") << 0;
-    QTest::newRow("stops inside the first buffer") << 4096;
-    QTest::newRow("stops inside a later buffer") << 300 * 1024;
-    QTest::newRow("stops before the last byte") << 400 * 1024 - 1;
+    addDataPaths("nothing can be written", [](QTestData& row) { row << 0; });
+    addDataPaths("stops inside the first buffer", [](QTestData& row) { row << 4096; });
+    addDataPaths("stops inside a later buffer", [](QTestData& row) { row << 300 * 1024; });
+    addDataPaths("stops after the first chunk", [](QTestData& row) { row << 8 * 1024 * 1024 + 4096; });
+    addDataPaths("stops before the last byte", [](QTestData& row) { row << 9 * 1024 * 1024 - 1; });
 }
 
 // A copy that writes into the destination itself (or truncates it first) loses the old file.
 void FileServiceTest::failedWriteKeepsDestination()
 {
+    QFETCH(bool, kernelCopy);
     QFETCH(int, limit);
     const QByteArray old = patternBytes(50);
-    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(400 * 1024));
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(9 * 1024 * 1024));
     const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
 
+    PosixFileService files(kernelCopy);
     QString failure;
     {
         FileSizeLimit fileSize{rlim_t(limit)};
-        failure = failureOf([&] { m_files.copy(source, destination); });
+        failure = failureOf([&] { files.copy(source, destination); });
     }
 
     QCOMPARE(failure, systemErrorText(EFBIG));
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), old);
     QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyReportsProgress_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<int>("size");
+    addDataPaths("empty", [](QTestData& row) { row << 0; });
+    addDataPaths("one byte", [](QTestData& row) { row << 1; });
+    addDataPaths("several chunks", [](QTestData& row) { row << 2 * 8 * 1024 * 1024 + 17; });
+}
+
+// Progress starts at the source's size, only grows, ends at it, and comes often enough to be
+// seen: no report covers more than one chunk.
+void FileServiceTest::copyReportsProgress()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(int, size);
+    const QByteArray contents = patternBytes(size);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
+    m_dir->createDirectory(QStringLiteral("copies"));
+
+    RecordingProgress progress;
+    PosixFileService files(kernelCopy);
+    QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
+
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(progress.starts, 1);
+    QCOMPARE(progress.total, qint64(size));
+    QVERIFY(progress.cancellable);
+    QVERIFY(!progress.reports.isEmpty());
+    QCOMPARE(progress.reports.last(), qint64(size));
+    qint64 previous = 0;
+    for (const qint64 copied : progress.reports) {
+        QVERIFY(copied >= previous);
+        QVERIFY(copied - previous <= 8 * 1024 * 1024);
+        previous = copied;
+    }
+}
+
+void FileServiceTest::cancelledCopyLeavesNothing_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<qint64>("stopAt");
+    QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+    const qint64 size = 17 * 1024 * 1024;
+    addDataPaths("at the first report, new file", [](QTestData& row) { row << qint64(0) << QByteArray(); });
+    addDataPaths("at the first report, existing file",
+                 [](QTestData& row) { row << qint64(0) << QByteArray("old take"); });
+    addDataPaths("half way, existing file",
+                 [=](QTestData& row) { row << size / 2 << QByteArray("old take"); });
+    // Asked while the data went to disk: the copy has not yet taken the destination's place.
+    addDataPaths("with all data written, existing file",
+                 [=](QTestData& row) { row << size << QByteArray("old take"); });
+}
+
+void FileServiceTest::cancelledCopyLeavesNothing()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(qint64, stopAt);
+    QFETCH(QByteArray, existing);
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(17 * 1024 * 1024));
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (!existing.isNull())
+        m_dir->createFile(QStringLiteral("copies/take.wav"), existing);
+    const QStringList before = entriesOf(copies);
+
+    RecordingProgress progress(stopAt);
+    PosixFileService files(kernelCopy);
+    QVERIFY_THROWS_EXCEPTION(
+        CopyCancelled, files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress));
+
+    QCOMPARE(entriesOf(copies), before);
+    if (!existing.isNull())
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
+}
+
+// The kernel cannot copy between two kinds of file system; the loop takes over unseen.
+void FileServiceTest::copyAcrossFileSystems()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/fileservicetest-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no /dev/shm to copy from");
+    m_dir->createDirectory(QStringLiteral("copies"));
+    if (statOf(other.path()).st_dev == statOf(m_dir->filePath(QStringLiteral("copies"))).st_dev)
+        QSKIP("/dev/shm is on the test directory's file system");
+    const QByteArray contents = patternBytes(9 * 1024 * 1024 + 3);
+    const QString source = other.filePath(QStringLiteral("take.wav"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), qint64(contents.size()));
+    }
+    const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
+    RecordingProgress progress;
+    QCOMPARE(failureOf([&] { m_files.copy(source, destination, &progress); }), QString());
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(progress.reports.last(), qint64(contents.size()));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+// Written in place, the old contents are gone with the first byte: a stop would leave the file
+// damaged, so the copy says it cannot be stopped and goes on to the end.
+void FileServiceTest::copyInPlaceCannotBeCancelled()
+{
+    const QByteArray contents = patternBytes(9 * 1024 * 1024);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString destination =
+        m_dir->createFile(QStringLiteral("copies/take.wav"), patternBytes(500 * 1024));
+    giveToNobody(destination);
+    setMode(copies, 0555);
+
+    RecordingProgress progress(0);
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, destination, &progress); });
+    }
+
+    QCOMPARE(failure, QString());
+    QVERIFY(!progress.cancellable);
+    QCOMPARE(progress.total, qint64(contents.size()));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
 }
 
 void FileServiceTest::copyIntoMissingDirectoryFails()

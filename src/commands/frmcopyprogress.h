@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <chrono>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace chimlark {
+
+class CommandButton;
+class FileService;
+
+//! The progress window of a copy that takes a while: the file's name, a bar with the bytes copied
+//! of the total, and Cancel. It appears only once the copy has run for showDelay(); Cancel, Escape
+//! and the close box ask the copy to stop, where stopping is harmless (not while an existing file
+//! is overwritten in place: there Cancel is disabled and the window stays until the end).
+class frmCopyProgress : public QDialog
+{
+    Q_OBJECT
+public:
+    frmCopyProgress(const QString& fileName, QWidget* parent = nullptr);
+    ~frmCopyProgress() override;
+
+    //! Copies source to destination on a worker thread while the program's windows repaint and the
+    //! user's input is held off, except for this window once it shows. Returns true once the copy
+    //! is complete, false when it was cancelled (nothing then was changed); rethrows its failure.
+    bool copy(FileService& files, const QString& source, const QString& destination);
+
+    QProgressBar& barProgress() const { return *m_barProgress; }
+    CommandButton& cmdCancel() const { return *m_cmdCancel; }
+
+    static std::chrono::milliseconds showDelay();
+    //! For tests: how long a copy runs before its window shows.
+    static void setShowDelay(std::chrono::milliseconds delay);
+
+    void reject() override;
+
+private:
+    class Progress;
+
+    void poll();
+
+    QLabel* m_lblFileName = nullptr;
+    QProgressBar* m_barProgress = nullptr;
+    CommandButton* m_cmdCancel = nullptr;
+    QTimer* m_poll = nullptr;
+    Progress* m_progress = nullptr;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+} // namespace chimlark
