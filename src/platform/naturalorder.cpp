@@ -15,58 +15,7 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// Writes the key of the name, one code unit at a time, to out.
-template <typename Out> void buildKey(const QString& name, Out&& out)
-{
-    const char16_t* text = reinterpret_cast<const char16_t*>(name.utf16());
-    const qsizetype size = name.size();
-    for (qsizetype i = 0; i < size;) {
-        const char16_t c = text[i];
-        if (isAsciiDigit(c)) {
-            qsizetype end = i;
-            while (end < size && isAsciiDigit(text[end]))
-                ++end;
-            qsizetype start = i;
-            while (start + 1 < end && text[start] == u'0')
-                ++start;
-            // A digit marker, then the length of the value, then its digits: shorter numbers first.
-            out(u'0');
-            out(static_cast<char16_t>(0x100 + std::min<qsizetype>(end - start, 0xFE00)));
-            for (qsizetype k = start; k < end; ++k)
-                out(text[k]);
-            i = end;
-            continue;
-        }
-        if (c < 0x80)
-            out(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-        else
-            out(QChar(c).toCaseFolded().unicode());
-        ++i;
-    }
-}
-
-} // namespace
-
-std::u16string naturalSortKey(const QString& name)
-{
-    std::u16string key;
-    key.reserve(name.size() + 4);
-    buildKey(name, [&key](char16_t c) { key.push_back(c); });
-    return key;
-}
-
-bool naturalLess(const QString& a, const QString& b)
-{
-    const std::u16string ka = naturalSortKey(a);
-    const std::u16string kb = naturalSortKey(b);
-    if (ka != kb)
-        return ka < kb;
-    return a < b;
-}
-
-namespace {
-
-//! The same order as naturalSortKey, in bytes: ASCII stays one byte, other code units take the
+//! The natural order in bytes: ASCII stays one byte, other code units take the
 //! order-preserving multi-byte form of their value, and a run's length takes one byte below 255.
 //! The key's tokens parse one way from the start, so comparing bytes compares the keys.
 template <typename Out> void buildByteKey(const QString& name, Out&& out)
@@ -204,6 +153,23 @@ void sortByChunks(std::vector<SortEntry>::iterator first, std::vector<SortEntry>
 }
 
 } // namespace
+
+QByteArray naturalSortKey(const QString& name)
+{
+    QByteArray key;
+    key.reserve(name.size() + 4);
+    buildByteKey(name, [&key](unsigned value) { key.append(static_cast<char>(value)); });
+    return key;
+}
+
+bool naturalLess(const QString& a, const QString& b)
+{
+    const QByteArray ka = naturalSortKey(a);
+    const QByteArray kb = naturalSortKey(b);
+    if (ka != kb)
+        return ka < kb;
+    return a < b;
+}
 
 void sortNatural(QStringList& names)
 {

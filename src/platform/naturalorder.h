@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <string>
-
 namespace chimlark {
 
-//! A key whose plain lexicographic order is the natural order of the names: letter case ignored,
-//! runs of digits compared by value (take2 before take10).
-std::u16string naturalSortKey(const QString& name);
+//! A key whose plain byte order is the natural order of the names: letter case ignored, runs of
+//! digits compared by value (take2 before take10).
+QByteArray naturalSortKey(const QString& name);
 
 //! True when a comes before b in natural order; names equal in that order fall back to their
 //! exact text, so the order is total.

@@ -1,6 +1,7 @@
 #include "qtsoundservice.h"
 
 #include "beepservice.h"
+#include "inputblocker.h"
 #include "wavedecoder.h"
 
 #include <QAudioDevice>
@@ -35,66 +36,6 @@ constexpr int feedIntervalMs = 10;
 //! buffer before it starts delays the return by half the sound's length, not the default buffer's.
 constexpr qint64 shortSoundUs = 150000;
 constexpr qint64 shortBufferUs = 30000;
-
-//! While it lives, discards the user's input to every object of the program, and calls onEscape
-//! for a press of Escape. Qt would only defer that input (ExcludeUserInputEvents) and deliver it
-//! once the sound has ended; it must be lost, as it would be while the system's player blocks.
-class InputBlocker : public QObject
-{
-public:
-    explicit InputBlocker(std::function<void()> onEscape) : m_onEscape(std::move(onEscape))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        Q_UNUSED(watched);
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                m_onEscape();
-            return true;
-        case QEvent::ShortcutOverride:
-            // Accepted, so that no shortcut fires and the key arrives here as a KeyPress.
-            event->accept();
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::NonClientAreaMouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::NativeGesture:
-        case QEvent::Gesture:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    std::function<void()> m_onEscape;
-};
 
 //! The sink's format for the file: its own rate and channels, float samples where the output takes
 //! them, else the widest integer samples it takes. Invalid when it takes none of them.
