@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "beepservice.h"
 #include "commandbutton.h"
+#include "commandenabling.h"
 #include "dialoglayouts.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
@@ -433,19 +434,8 @@ void frmChimlark32::filWave_Click()
 
 void frmChimlark32::UpdateCommandsForSelection()
 {
-    if (m_filWave->ListIndex() == -1) {
-        for (CommandButton* button : {m_cmdWave, m_cmdCopy, m_cmdDelete, m_cmdRename})
-            button->setEnabled(false);
-        m_spnWave->setEnabled(false);
-        return;
-    }
-    m_cmdWave->setEnabled(true);
-    m_spnWave->setEnabled(true);
-    if (m_txtCopyDirectory->Text() != m_dirWave->Path())
-        m_cmdCopy->setEnabled(true);
-    m_cmdDelete->setEnabled(true);
-    m_cmdRename->setEnabled(true);
-    m_fileIndex = m_filWave->ListIndex();
+    FileCommandContext context = commandContext();
+    chimlark::UpdateCommandsForSelection(context);
 }
 
 void frmChimlark32::PlayWave()
