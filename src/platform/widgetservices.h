@@ -15,7 +15,7 @@ namespace chimlark {
 class WidgetMessageBoxService : public MessageBoxService
 {
 public:
-    int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) override;
+    Answer ShowMessage(const QString& prompt, Style style, const QString& title = defaultTitle()) override;
 };
 
 class WidgetBeepService : public BeepService

@@ -237,7 +237,7 @@ void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
     QCOMPARE(f.fakes->messages.shown.size(), 1);
     QVERIFY(f.fakes->messages.shown.first().prompt.startsWith(
         QStringLiteral("ドライブの選択でエラーが発生しました\r")));
-    QCOMPARE(f.fakes->messages.shown.first().style, 49);
+    QCOMPARE(f.fakes->messages.shown.first().style, MessageBoxService::OkCancelExclamation);
     QCOMPARE(w.drvWave().Drive(), card);
     QCOMPARE(w.dirWave().Path(), rec);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
@@ -331,7 +331,7 @@ void StartUpTest::driveChangeFailureShowsTheDriveMessage()
     QVERIFY2(m.prompt.startsWith(QStringLiteral("ドライブの選択でエラーが発生しました\r")),
              qPrintable(m.prompt));
     QVERIFY(m.prompt.size() > QStringLiteral("ドライブの選択でエラーが発生しました\r").size());
-    QCOMPARE(m.style, 49);
+    QCOMPARE(m.style, MessageBoxService::OkCancelExclamation);
     QCOMPARE(m.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
     QCOMPARE(w.drvWave().Drive(), card);
     QCOMPARE(w.dirWave().Path(), music);
