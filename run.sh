@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what Chimlark32 needs, builds it and starts it.
+# Installs what Chimlark32 needs, builds the program alone (not the tests nor the benchmarks) and
+# starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+CHIMLARK_TARGETS=chimlark32 scripts/build.sh
 exec build/src/app/chimlark32 "$@"

@@ -67,7 +67,7 @@ void copySelectedFile(FileCommandContext& context)
     if (context.services.files.isSameFile(source, destination))
         throw PlatformError(QStringLiteral("コピー元とコピー先が同じファイルです"));
     if (context.services.files.exists(destination)) {
-        const int answer = context.services.messages.ShowMessage(
+        const MessageBoxService::Answer answer = context.services.messages.ShowMessage(
             QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') +
                 QLatin1Char('\r') + QStringLiteral("上書きしますか？"),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル上書きの確認"));
@@ -107,7 +107,7 @@ void deleteSelectedFile(FileCommandContext& context)
 
     bool madeWritable = false;
     if (files.attributes(path) & FileService::ReadOnly) {
-        const int answer = context.services.messages.ShowMessage(
+        const MessageBoxService::Answer answer = context.services.messages.ShowMessage(
             QStringLiteral("ファイルが書込禁止属性です。") + QLatin1Char('\n') + QLatin1Char('\r') +
                 QStringLiteral("属性を変更して削除しますか？"),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
@@ -121,7 +121,7 @@ void deleteSelectedFile(FileCommandContext& context)
     try {
         files.remove(path);
     } catch (const TrashUnavailableError& error) {
-        const int answer = context.services.messages.ShowMessage(
+        const MessageBoxService::Answer answer = context.services.messages.ShowMessage(
             QStringLiteral("ごみ箱に移せません。完全に削除しますか？") + QLatin1Char('\n') +
                 QLatin1Char('\r') + error.message(),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "commandbutton.h"
 #include "commanderror.h"
+#include "designtable.h"
 #include "dialoglayouts.h"
 #include "filenames.h"
 #include "frameextents.h"
@@ -16,14 +17,15 @@
 #include "twips.h"
 #include "windowkeys.h"
 
-
 namespace chimlark {
+
+using namespace Qt::StringLiterals;
 
 frmFileRename::frmFileRename(AppState& state, Services services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_state(state),
       m_services(services)
 {
-    setWindowTitle(QStringLiteral("ＷＡＶファイルの改名"));
+    setWindowTitle(design().caption(u"frmFileRename"_s));
     setModal(true);
     createControls();
     Load();
@@ -36,17 +38,33 @@ bool frmFileRename::hasWaveExtension(const QString& name)
     return name.right(4).toUpper() == QLatin1String(".WAV");
 }
 
+const DesignTable& frmFileRename::design()
+{
+    static const DesignTable table{
+        {u"frmFileRename"_s, u"ＷＡＶファイルの改名"_s, {1020, 1470, 7695, 3690}},
+        {u"fraOldFileName"_s, u"元のファイル名"_s, {315, 210, 7155, 1170}, 0},
+        {u"lblOldFileName"_s, {}, {315, 420, 6630, 540}, 1},
+        {u"fraNewFileName"_s, u"新しいファイル名"_s, {315, 1680, 7155, 855}, 2},
+        {u"txtNewFileName"_s, {}, {210, 315, 6735, 330}, 3},
+        {u"cmdCancel"_s, u"取消(&Cancel)"_s, {3675, 2730, 1485, 540}, 4},
+        {u"cmdRename"_s, u"改名(&Rename)"_s, {5460, 2730, 1800, 540}, 5},
+    };
+    return table;
+}
+
 void frmFileRename::createControls()
 {
-    m_fraOldFileName = new Frame(QStringLiteral("元のファイル名"), this);
+    const DesignTable& d = design();
+    setObjectName(u"frmFileRename"_s);
+    m_fraOldFileName = new Frame(d.caption(u"fraOldFileName"_s), this);
     m_lblOldFileName = new Label(QString(), m_fraOldFileName);
-    m_fraNewFileName = new Frame(QStringLiteral("新しいファイル名"), this);
+    m_fraNewFileName = new Frame(d.caption(u"fraNewFileName"_s), this);
     m_txtNewFileName = new TextBox(m_fraNewFileName);
-    m_cmdCancel = new CommandButton(QStringLiteral("取消(&Cancel)"), this);
-    m_cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), this);
-
-    applyTabOrder(
-        {m_fraOldFileName, m_lblOldFileName, m_fraNewFileName, m_txtNewFileName, m_cmdCancel, m_cmdRename});
+    m_cmdCancel = new CommandButton(d.caption(u"cmdCancel"_s), this);
+    m_cmdRename = new CommandButton(d.caption(u"cmdRename"_s), this);
+    for (const auto& [control, name] : placedControls())
+        control->setObjectName(name);
+    d.applyTabOrder(*this);
 
     m_keys = new WindowKeys(this);
     m_keys->setDefaultButton(m_cmdRename);
@@ -64,24 +82,30 @@ void frmFileRename::createControls()
 // Design-time geometry, then centred on the screen.
 void frmFileRename::layoutDialog()
 {
-    twips::setGeometry(*this, 1020, 1470, 7695, 3690);
+    const DesignTable& d = design();
+    d.apply(*this, objectName());
     setFixedSize(size());
-    twips::setGeometry(*m_fraOldFileName, 315, 210, 7155, 1170);
-    twips::setGeometry(*m_lblOldFileName, 315, 420, 6630, 540);
-    twips::setGeometry(*m_fraNewFileName, 315, 1680, 7155, 855);
-    twips::setGeometry(*m_txtNewFileName, 210, 315, 6735, 330);
-    twips::setGeometry(*m_cmdCancel, 3675, 2730, 1485, 540);
-    twips::setGeometry(*m_cmdRename, 5460, 2730, 1800, 540);
+    for (const auto& [control, name] : placedControls())
+        d.apply(*control, name);
 
     // The platform window exists from here, with the frame the window manager will give it, so that
     // the outer size and position include the frame before the window is shown.
     learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
-        FileRenameDialogControls controls{*this, *m_fraOldFileName, *m_lblOldFileName, *m_fraNewFileName, *m_txtNewFileName, *m_cmdCancel, *m_cmdRename};
+        FileRenameDialogControls controls{
+            *this,        *m_fraOldFileName, *m_lblOldFileName, *m_fraNewFileName, *m_txtNewFileName,
+            *m_cmdCancel, *m_cmdRename};
         LayoutFileRenameDialog(controls, m_state, screenSizeTwips());
         return;
     }
     centreOnScreen(*this, screenSizeTwips());
+}
+
+QList<std::pair<QWidget*, QString>> frmFileRename::placedControls() const
+{
+    return {{m_fraOldFileName, u"fraOldFileName"_s}, {m_lblOldFileName, u"lblOldFileName"_s},
+            {m_fraNewFileName, u"fraNewFileName"_s}, {m_txtNewFileName, u"txtNewFileName"_s},
+            {m_cmdCancel, u"cmdCancel"_s},           {m_cmdRename, u"cmdRename"_s}};
 }
 
 void frmFileRename::Load()

@@ -8,6 +8,7 @@ namespace chimlark {
 
 struct AppState;
 class CommandButton;
+class DesignTable;
 class Frame;
 class Label;
 class TextBox;
@@ -35,9 +36,12 @@ public:
     //! Whether a new name passes the extension test: its last four characters, upper-cased, are
     //! exactly ".WAV" (full-width and other look-alike characters do not pass).
     static bool hasWaveExtension(const QString& name);
+    //! The dialog's design: every control's name, caption, place in twips and tab place.
+    static const DesignTable& design();
 
 private:
     void createControls();
+    QList<std::pair<QWidget*, QString>> placedControls() const;
     void layoutDialog();
     void Load();
     void showOldFileName();

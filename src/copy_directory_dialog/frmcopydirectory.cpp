@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "commandbutton.h"
+#include "designtable.h"
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
@@ -14,15 +15,16 @@
 #include "twips.h"
 #include "windowkeys.h"
 
-
 namespace chimlark {
+
+using namespace Qt::StringLiterals;
 
 frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services,
                                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_mainCopyDirectory(mainCopyDirectory), m_state(state), m_services(services)
 {
-    setWindowTitle(QStringLiteral("コピー先ディレクトリの設定"));
+    setWindowTitle(design().caption(u"frmCopyDirectory"_s));
     setModal(true);
     createControls();
     Load();
@@ -30,18 +32,35 @@ frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, 
 
 frmCopyDirectory::~frmCopyDirectory() = default;
 
+const DesignTable& frmCopyDirectory::design()
+{
+    // The drive list keeps the height the toolkit gives it.
+    static const DesignTable table{
+        {u"frmCopyDirectory"_s, u"コピー先ディレクトリの設定"_s, {1140, 1515, 6210, 3360}},
+        {u"drvCopy"_s, {}, {105, 105, 4215, 0}, 0},
+        {u"dirCopy"_s, {}, {105, 525, 4215, 2340}, 1},
+        {u"cmdCancel"_s, u"取消(&Cancel)"_s, {4410, 105, 1695, 540}, 2},
+        {u"cmdOK"_s, u"ＯＫ(&Ok)"_s, {4410, 735, 1695, 540}, 3},
+        {u"txtCopyDirectory"_s, u"Text1"_s, {105, 2940, 6000, 330}, 4},
+    };
+    return table;
+}
+
 void frmCopyDirectory::createControls()
 {
+    const DesignTable& d = design();
+    setObjectName(u"frmCopyDirectory"_s);
     m_drvCopy = new DriveListBox(m_services.volumes, this);
     m_dirCopy = new DirListBox(m_services.volumes, this);
-    m_cmdCancel = new CommandButton(QStringLiteral("取消(&Cancel)"), this);
+    m_cmdCancel = new CommandButton(d.caption(u"cmdCancel"_s), this);
     m_cmdCancel->setFont(controlFont());
-    m_cmdOK = new CommandButton(QStringLiteral("ＯＫ(&Ok)"), this);
+    m_cmdOK = new CommandButton(d.caption(u"cmdOK"_s), this);
     m_cmdOK->setFont(controlFont());
     m_txtCopyDirectory = new TextBox(this);
-    m_txtCopyDirectory->setText(QStringLiteral("Text1"));
-
-    applyTabOrder({m_drvCopy, m_dirCopy, m_cmdCancel, m_cmdOK, m_txtCopyDirectory});
+    m_txtCopyDirectory->setText(d.caption(u"txtCopyDirectory"_s));
+    for (const auto& [control, name] : placedControls())
+        control->setObjectName(name);
+    d.applyTabOrder(*this);
 
     m_drvCopy->setAccessibleName(QStringLiteral("ドライブ"));
     m_drvCopy->setAccessibleDescription(QStringLiteral("コピー先のドライブを選びます"));
@@ -70,25 +89,31 @@ void frmCopyDirectory::createControls()
 // toolkit gives it.
 void frmCopyDirectory::layoutDialog()
 {
-    twips::setGeometry(*this, 1140, 1515, 6210, 3360);
+    const DesignTable& d = design();
+    d.apply(*this, objectName());
     setFixedSize(size());
-    twips::setTop(*m_drvCopy, 105);
-    twips::setLeft(*m_drvCopy, 105);
-    twips::setWidth(*m_drvCopy, 4215);
-    twips::setGeometry(*m_dirCopy, 105, 525, 4215, 2340);
-    twips::setGeometry(*m_cmdCancel, 4410, 105, 1695, 540);
-    twips::setGeometry(*m_cmdOK, 4410, 735, 1695, 540);
-    twips::setGeometry(*m_txtCopyDirectory, 105, 2940, 6000, 330);
+    for (const auto& [control, name] : placedControls())
+        d.apply(*control, name);
 
     // The platform window exists from here, with the frame the window manager will give it, so that
     // the outer size and position include the frame before the window is shown.
     learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
-        CopyDirectoryDialogControls controls{*this, *m_drvCopy, *m_dirCopy, *m_txtCopyDirectory, *m_cmdCancel, *m_cmdOK};
+        CopyDirectoryDialogControls controls{*this,        *m_drvCopy, *m_dirCopy, *m_txtCopyDirectory,
+                                             *m_cmdCancel, *m_cmdOK};
         LayoutCopyDirectoryDialog(controls, m_state, screenSizeTwips());
         return;
     }
     centreOnScreen(*this, screenSizeTwips());
+}
+
+QList<std::pair<QWidget*, QString>> frmCopyDirectory::placedControls() const
+{
+    return {{m_drvCopy, u"drvCopy"_s},
+            {m_dirCopy, u"dirCopy"_s},
+            {m_cmdCancel, u"cmdCancel"_s},
+            {m_cmdOK, u"cmdOK"_s},
+            {m_txtCopyDirectory, u"txtCopyDirectory"_s}};
 }
 
 void frmCopyDirectory::Load()

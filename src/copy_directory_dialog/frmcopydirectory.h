@@ -8,6 +8,7 @@ namespace chimlark {
 
 struct AppState;
 class CommandButton;
+class DesignTable;
 class DirListBox;
 class DriveListBox;
 class TextBox;
@@ -30,8 +31,12 @@ public:
     CommandButton& cmdOK() const { return *m_cmdOK; }
     TextBox& txtCopyDirectory() const { return *m_txtCopyDirectory; }
 
+    //! The dialog's design: every control's name, caption, place in twips and tab place.
+    static const DesignTable& design();
+
 private:
     void createControls();
+    QList<std::pair<QWidget*, QString>> placedControls() const;
     void layoutDialog();
     void Load();
     void drvCopy_Change();

@@ -3,6 +3,8 @@
 #include "appstate.h"
 #include "beepservice.h"
 #include "commandbutton.h"
+#include "commandenabling.h"
+#include "designtable.h"
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
@@ -46,6 +48,8 @@
 
 namespace chimlark {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Application = QStringLiteral("Chimlark32");
@@ -62,7 +66,7 @@ frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く"));
+    setWindowTitle(design().caption(u"frmChimlark32"_s));
     setFont(controlFont());
     setAcceptDrops(true);
     createControls();
@@ -78,26 +82,46 @@ QString frmChimlark32::creditsText()
         .arg(QStringLiteral(CHIMLARK_VERSION));
 }
 
+const DesignTable& frmChimlark32::design()
+{
+    static const DesignTable table{
+        {u"frmChimlark32"_s, u"Chimlark32:ＷＡＶＥファイルをどんどん聞く"_s, {2355, 1470, 7485, 5490}},
+        {u"cmdExit"_s, u"終了(e&Xit)"_s, {4515, 4725, 1380, 450}, 0},
+        {u"fraWaveDirectory"_s,
+         u"ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"_s,
+         {105, 315, 6210, 2850},
+         1},
+        {u"dirWave"_s, {}, {210, 420, 3375, 1830}, 2},
+        {u"drvWave"_s, {}, {210, 2310, 3375, 315}, 3},
+        {u"filWave"_s, {}, {3780, 420, 2220, 1590}, 4},
+        {u"cmdWave"_s, u"鳴らす(&Wave)"_s, {3780, 2205, 1695, 435}, 5},
+        {u"cmdHelp"_s, u"ﾍﾙﾌﾟ(&?)"_s, {5985, 4725, 1380, 450}, 6},
+        {u"lblCheckFontSize"_s, u"愛"_s, {0, 0, 7215, 270}, 7},
+        {u"cmdCopy"_s, u"コピー(&Copy)"_s, {105, 4725, 1380, 450}, 8},
+        {u"fraCopyDirectory"_s, u"コピー先のディレクトリ(C&opyDirectory)"_s, {105, 3255, 6210, 855}, 9},
+        {u"txtCopyDirectory"_s, {}, {105, 315, 4320, 435}, 10},
+        {u"lblCopyRight"_s, creditsText(), {105, 5250, 6795, 195}, 11},
+        {u"cmdDelete"_s, u"削除(&Delete)"_s, {1575, 4725, 1380, 435}, 12},
+        {u"txtMessage"_s, {}, {105, 4200, 6210, 405}, 13},
+        {u"spnWave"_s, {}, {5565, 2100, 540, 750}, 14},
+        {u"cmdBrowse"_s, u"参照(&Browse)..."_s, {4515, 315, 1590, 435}, 15},
+        {u"cmdRename"_s, u"改名(&Rename)"_s, {3045, 4725, 1380, 450}, 16},
+    };
+    return table;
+}
+
 void frmChimlark32::createControls()
 {
     // Design-time geometry in twips; the window's is its client area.
-    twips::setGeometry(*this, 2355, 1470, 7485, 5490);
+    const DesignTable& d = design();
+    d.apply(*this, u"frmChimlark32"_s);
     setFixedSize(size());
 
-    m_cmdExit = new CommandButton(QStringLiteral("終了(e&Xit)"), this);
-    twips::setGeometry(*m_cmdExit, 4515, 4725, 1380, 450);
-
-    m_fraWaveDirectory = new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), this);
-    twips::setGeometry(*m_fraWaveDirectory, 105, 315, 6210, 2850);
-
+    m_cmdExit = new CommandButton(d.caption(u"cmdExit"_s), this);
+    m_fraWaveDirectory = new Frame(d.caption(u"fraWaveDirectory"_s), this);
     m_dirWave = new DirListBox(m_services.volumes, m_fraWaveDirectory);
-    twips::setGeometry(*m_dirWave, 210, 420, 3375, 1830);
-
     m_drvWave = new DriveListBox(m_services.volumes, m_fraWaveDirectory);
-    twips::setGeometry(*m_drvWave, 210, 2310, 3375, 315);
-
     m_filWave = new FileListBox(m_fraWaveDirectory);
-    twips::setGeometry(*m_filWave, 3780, 420, 2220, 1590);
     m_filWave->setPattern(QStringLiteral("*.wav"));
     // The whole name, which the list may cut; the format is read from the header only when an
     // entry is hovered.
@@ -105,51 +129,44 @@ void frmChimlark32::createControls()
         const QString format = waveFormatSummary(JoinPath(m_filWave->Path(), name));
         return format.isEmpty() ? displayFileName(name) : displayFileName(name) + QLatin1Char('\n') + format;
     });
+    m_cmdWave = new CommandButton(d.caption(u"cmdWave"_s), m_fraWaveDirectory);
+    m_cmdHelp = new CommandButton(d.caption(u"cmdHelp"_s), this);
+    m_lblCheckFontSize = new Label(d.caption(u"lblCheckFontSize"_s), this);
+    m_cmdCopy = new CommandButton(d.caption(u"cmdCopy"_s), this);
+    m_fraCopyDirectory = new Frame(d.caption(u"fraCopyDirectory"_s), this);
+    m_txtCopyDirectory = new TextBox(m_fraCopyDirectory);
+    m_lblCopyRight = new Label(d.caption(u"lblCopyRight"_s), this);
+    m_cmdDelete = new CommandButton(d.caption(u"cmdDelete"_s), this);
+    m_txtMessage = new MultiLineTextBox(this);
+    m_spnWave = new SpinButton(m_fraWaveDirectory);
+    m_spnWave->setFont(QFont());
+    m_cmdBrowse = new CommandButton(d.caption(u"cmdBrowse"_s), m_fraCopyDirectory);
+    m_cmdRename = new CommandButton(d.caption(u"cmdRename"_s), this);
 
-    m_cmdWave = new CommandButton(QStringLiteral("鳴らす(&Wave)"), m_fraWaveDirectory);
-    twips::setGeometry(*m_cmdWave, 3780, 2205, 1695, 435);
-
-    m_cmdHelp = new CommandButton(QStringLiteral("ﾍﾙﾌﾟ(&?)"), this);
-    twips::setGeometry(*m_cmdHelp, 5985, 4725, 1380, 450);
-
-    m_lblCheckFontSize = new Label(QStringLiteral("愛"), this);
-    twips::setGeometry(*m_lblCheckFontSize, 0, 0, 7215, 270);
+    const QList<std::pair<QWidget*, QString>> placed{{m_cmdExit, u"cmdExit"_s},
+                                                     {m_fraWaveDirectory, u"fraWaveDirectory"_s},
+                                                     {m_dirWave, u"dirWave"_s},
+                                                     {m_drvWave, u"drvWave"_s},
+                                                     {m_filWave, u"filWave"_s},
+                                                     {m_cmdWave, u"cmdWave"_s},
+                                                     {m_cmdHelp, u"cmdHelp"_s},
+                                                     {m_lblCheckFontSize, u"lblCheckFontSize"_s},
+                                                     {m_cmdCopy, u"cmdCopy"_s},
+                                                     {m_fraCopyDirectory, u"fraCopyDirectory"_s},
+                                                     {m_txtCopyDirectory, u"txtCopyDirectory"_s},
+                                                     {m_lblCopyRight, u"lblCopyRight"_s},
+                                                     {m_cmdDelete, u"cmdDelete"_s},
+                                                     {m_txtMessage, u"txtMessage"_s},
+                                                     {m_spnWave, u"spnWave"_s},
+                                                     {m_cmdBrowse, u"cmdBrowse"_s},
+                                                     {m_cmdRename, u"cmdRename"_s}};
+    for (const auto& [control, name] : placed)
+        d.apply(*control, name);
     m_lblCheckFontSize->setAutoSize(true);
     m_lblCheckFontSize->setAttribute(Qt::WA_TranslucentBackground);
     m_lblCheckFontSize->hide();
-
-    m_cmdCopy = new CommandButton(QStringLiteral("コピー(&Copy)"), this);
-    twips::setGeometry(*m_cmdCopy, 105, 4725, 1380, 450);
-
-    m_fraCopyDirectory = new Frame(QStringLiteral("コピー先のディレクトリ(C&opyDirectory)"), this);
-    twips::setGeometry(*m_fraCopyDirectory, 105, 3255, 6210, 855);
-
-    m_txtCopyDirectory = new TextBox(m_fraCopyDirectory);
-    twips::setGeometry(*m_txtCopyDirectory, 105, 315, 4320, 435);
-
-    m_lblCopyRight = new Label(creditsText(), this);
-    twips::setGeometry(*m_lblCopyRight, 105, 5250, 6795, 195);
     m_lblCopyRight->setAutoSize(true);
-
-    m_cmdDelete = new CommandButton(QStringLiteral("削除(&Delete)"), this);
-    twips::setGeometry(*m_cmdDelete, 1575, 4725, 1380, 435);
-
-    m_txtMessage = new MultiLineTextBox(this);
-    twips::setGeometry(*m_txtMessage, 105, 4200, 6210, 405);
-
-    m_spnWave = new SpinButton(m_fraWaveDirectory);
-    twips::setGeometry(*m_spnWave, 5565, 2100, 540, 750);
-    m_spnWave->setFont(QFont());
-
-    m_cmdBrowse = new CommandButton(QStringLiteral("参照(&Browse)..."), m_fraCopyDirectory);
-    twips::setGeometry(*m_cmdBrowse, 4515, 315, 1590, 435);
-
-    m_cmdRename = new CommandButton(QStringLiteral("改名(&Rename)"), this);
-    twips::setGeometry(*m_cmdRename, 3045, 4725, 1380, 450);
-
-    applyTabOrder({m_cmdExit, m_fraWaveDirectory, m_dirWave, m_drvWave, m_filWave, m_cmdWave, m_cmdHelp,
-                   m_lblCheckFontSize, m_cmdCopy, m_fraCopyDirectory, m_txtCopyDirectory, m_lblCopyRight,
-                   m_cmdDelete, m_txtMessage, m_spnWave, m_cmdBrowse, m_cmdRename});
+    d.applyTabOrder(*this);
 
     m_keys = new WindowKeys(this);
     m_keys->setDefaultButton(m_cmdWave);
@@ -347,10 +364,10 @@ void frmChimlark32::layOut()
 {
     if (m_state.FontWidth <= 0 || m_state.FontHeight <= 0)
         return;
-    MainWindowControls controls{*this,          *m_fraWaveDirectory, *m_dirWave,  *m_filWave,   *m_drvWave,
-                                *m_cmdWave,     *m_spnWave,          *m_fraCopyDirectory, *m_txtCopyDirectory,
-                                *m_cmdBrowse,   *m_txtMessage,       *m_cmdCopy,  *m_cmdDelete, *m_cmdRename,
-                                *m_cmdExit,     *m_cmdHelp,          *m_lblCopyRight};
+    MainWindowControls controls{
+        *this,        *m_fraWaveDirectory, *m_dirWave,          *m_filWave,   *m_drvWave,     *m_cmdWave,
+        *m_spnWave,   *m_fraCopyDirectory, *m_txtCopyDirectory, *m_cmdBrowse, *m_txtMessage,  *m_cmdCopy,
+        *m_cmdDelete, *m_cmdRename,        *m_cmdExit,          *m_cmdHelp,   *m_lblCopyRight};
     LayoutMainWindow(controls, m_state);
 }
 
@@ -406,10 +423,9 @@ void frmChimlark32::drvWave_Change()
     try {
         m_dirWave->setPathToDrive(m_drvWave->Drive());
     } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') +
-                                            error.message(),
-                                        MessageBoxService::OkCancelExclamation,
-                                        QStringLiteral("Chimlark：ドライブ選択のエラー"));
+        m_services.messages.ShowMessage(
+            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
+            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
     }
 }
 
@@ -434,19 +450,8 @@ void frmChimlark32::filWave_Click()
 
 void frmChimlark32::UpdateCommandsForSelection()
 {
-    if (m_filWave->ListIndex() == -1) {
-        for (CommandButton* button : {m_cmdWave, m_cmdCopy, m_cmdDelete, m_cmdRename})
-            button->setEnabled(false);
-        m_spnWave->setEnabled(false);
-        return;
-    }
-    m_cmdWave->setEnabled(true);
-    m_spnWave->setEnabled(true);
-    if (m_txtCopyDirectory->Text() != m_dirWave->Path())
-        m_cmdCopy->setEnabled(true);
-    m_cmdDelete->setEnabled(true);
-    m_cmdRename->setEnabled(true);
-    m_fileIndex = m_filWave->ListIndex();
+    FileCommandContext context = commandContext();
+    chimlark::UpdateCommandsForSelection(context);
 }
 
 void frmChimlark32::PlayWave()
@@ -468,7 +473,8 @@ void frmChimlark32::PlayWave()
     m_cmdWave->setEnabled(true);
     m_spnWave->setEnabled(true);
     m_services.pointer.SetBusyPointer(PointerService::Default);
-    if (focused && focused->isEnabled() && focused->window() == this && QApplication::focusWidget() != focused)
+    if (focused && focused->isEnabled() && focused->window() == this &&
+        QApplication::focusWidget() != focused)
         focused->setFocus(Qt::OtherFocusReason);
 }
 
@@ -528,9 +534,9 @@ void frmChimlark32::cmdBrowse_Click()
 
 FileCommandContext frmChimlark32::commandContext()
 {
-    return FileCommandContext{*this,         *m_filWave,   *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
-                              *m_cmdWave,    *m_cmdCopy,   *m_cmdDelete, *m_cmdRename,        *m_spnWave,
-                              m_fileIndex,   m_operationCount, m_state,  m_services};
+    return FileCommandContext{*this,       *m_filWave,       *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
+                              *m_cmdWave,  *m_cmdCopy,       *m_cmdDelete, *m_cmdRename,        *m_spnWave,
+                              m_fileIndex, m_operationCount, m_state,      m_services};
 }
 
 void frmChimlark32::cmdCopy_Click()

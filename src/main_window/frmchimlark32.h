@@ -12,6 +12,7 @@ namespace chimlark {
 
 struct AppState;
 class CommandButton;
+class DesignTable;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
@@ -85,6 +86,8 @@ public:
 
     //! The credits line: name, version and notice.
     static QString creditsText();
+    //! The window's design: every control's name, caption, place in twips and tab place.
+    static const DesignTable& design();
 
 signals:
     //! The window has closed and saved its settings: the program ends.

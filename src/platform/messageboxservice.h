@@ -9,7 +9,8 @@ class MessageBoxService
 {
 public:
     //! Styles: buttons plus icon.
-    enum Style {
+    enum class Style
+    {
         OkOnly = 0,
         OkStop = 16,
         OkCancelQuestion = 33,
@@ -17,7 +18,15 @@ public:
         OkCancelExclamation = 49,
     };
     //! Answers.
-    enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    enum class Answer
+    {
+        Ok = 1,
+        Cancel = 2,
+        Yes = 6,
+        No = 7
+    };
+    using enum Style;
+    using enum Answer;
 
     static QString defaultTitle() { return QStringLiteral("Chimlark32"); }
 
@@ -25,7 +34,7 @@ public:
 
     //! Shows the message and waits for the answer. The first button is the default; Escape answers
     //! Cancel or No.
-    virtual int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) = 0;
+    virtual Answer ShowMessage(const QString& prompt, Style style, const QString& title = defaultTitle()) = 0;
 };
 
 } // namespace chimlark

@@ -17,7 +17,8 @@
 
 namespace chimlark {
 
-int WidgetMessageBoxService::ShowMessage(const QString& prompt, int style, const QString& title)
+MessageBoxService::Answer WidgetMessageBoxService::ShowMessage(const QString& prompt, Style style,
+                                                              const QString& title)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;

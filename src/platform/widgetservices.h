@@ -17,7 +17,7 @@ namespace chimlark {
 class WidgetMessageBoxService : public MessageBoxService
 {
 public:
-    int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) override;
+    Answer ShowMessage(const QString& prompt, Style style, const QString& title = defaultTitle()) override;
 };
 
 //! The desktop's warning sound: the sound theme's "bell-window-system" event through the sound

@@ -1,6 +1,7 @@
 #include "commandfixture.h"
 
 #include "commandbutton.h"
+#include "commandenabling.h"
 #include "dirlistbox.h"
 #include "filecommands.h"
 #include "filelistbox.h"
@@ -49,22 +50,11 @@ CommandFixture::CommandFixture()
 
 CommandFixture::~CommandFixture() = default;
 
-// What the main window does when the selection changes.
+// The main window's own reaction to a selection.
 void CommandFixture::UpdateCommandsForSelection()
 {
-    if (filWave->ListIndex() == -1) {
-        for (CommandButton* button : {cmdWave, cmdCopy, cmdDelete, cmdRename})
-            button->setEnabled(false);
-        spnWave->setEnabled(false);
-        return;
-    }
-    cmdWave->setEnabled(true);
-    spnWave->setEnabled(true);
-    if (txtCopyDirectory->Text() != dirWave->Path())
-        cmdCopy->setEnabled(true);
-    cmdDelete->setEnabled(true);
-    cmdRename->setEnabled(true);
-    FileIndex = filWave->ListIndex();
+    FileCommandContext c = context();
+    chimlark::UpdateCommandsForSelection(c);
 }
 
 FileCommandContext CommandFixture::context()

@@ -23,8 +23,8 @@ class TextBox;
 namespace chimlark::test {
 
 //! The main window's controls and fields that the file commands act on, over a temporary tree:
-//! wave/ is the browsed directory, dest/ the copy destination. The list's Click runs a stand-in
-//! of the main window's UpdateCommandsForSelection.
+//! wave/ is the browsed directory, dest/ the copy destination. The list's Click runs the main
+//! window's own UpdateCommandsForSelection.
 class CommandFixture
 {
 public:

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(f->fakes->messages.shown.size(), 1);
         const ShownMessage message = f->fakes->messages.shown.first();
         QCOMPARE(message.prompt, QStringLiteral("コピー先のディレクトリ名を指定して下さい"));
-        QCOMPARE(message.style, 16);
+        QCOMPARE(message.style, MessageBoxService::OkStop);
         QCOMPARE(message.title, QStringLiteral("Chimlark32"));
         QCOMPARE(QApplication::focusWidget(), f->txtCopyDirectory);
         QVERIFY(f->fakes->pointer.changes.isEmpty());
@@ -135,13 +135,13 @@ private slots:
 
     void overwriteQuestion_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << int(MessageBoxService::Yes);
-        QTest::newRow("no") << int(MessageBoxService::No);
+        QTest::addColumn<MessageBoxService::Answer>("answer");
+        QTest::newRow("yes") << MessageBoxService::Yes;
+        QTest::newRow("no") << MessageBoxService::No;
     }
     void overwriteQuestion()
     {
-        QFETCH(int, answer);
+        QFETCH(MessageBoxService::Answer, answer);
         f->dir.createFile(QStringLiteral("dest/a.wav"), "old take");
         f->fakes->messages.answers = {answer};
         f->copy();
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(f->fakes->messages.shown.size(), 1);
         const ShownMessage question = f->fakes->messages.shown.first();
         QCOMPARE(question.prompt, OverwritePrompt);
-        QCOMPARE(question.style, 36);
+        QCOMPARE(question.style, MessageBoxService::YesNoQuestion);
         QCOMPARE(question.title, OverwriteTitle);
         if (answer == MessageBoxService::Yes) {
             QCOMPARE(f->dir.contents(QStringLiteral("dest/a.wav")), contentsFor(QStringLiteral("a.wav")));
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(!f->fakes->messages.shown.isEmpty());
         const ShownMessage message = f->fakes->messages.shown.last();
         QCOMPARE(message.prompt, expected);
-        QCOMPARE(message.style, 0);
+        QCOMPARE(message.style, MessageBoxService::OkOnly);
         QCOMPARE(message.title, QStringLiteral("Chimlark32"));
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QVERIFY(f->logLines().isEmpty());
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(f->fakes->messages.shown.size(), 1); // no overwrite question before the refusal
         const ShownMessage refusal = f->fakes->messages.shown.first();
         QCOMPARE(refusal.prompt, QStringLiteral("コピー元とコピー先が同じファイルです"));
-        QCOMPARE(refusal.style, 0);
+        QCOMPARE(refusal.style, MessageBoxService::OkOnly);
         QCOMPARE(refusal.title, QStringLiteral("Chimlark32"));
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QCOMPARE(f->waveContents(QStringLiteral("a.wav")), contentsFor(QStringLiteral("a.wav")));
@@ -280,7 +280,7 @@ private slots:
         f->copy();
         QCOMPARE(f->fakes->messages.shown.size(), 1);
         QCOMPARE(f->fakes->messages.shown.first().prompt, toolkit_errors::overflow());
-        QCOMPARE(f->fakes->messages.shown.first().style, 0);
+        QCOMPARE(f->fakes->messages.shown.first().style, MessageBoxService::OkOnly);
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QCOMPARE(f->OperationCount, 32767);
         QVERIFY(f->namesIn(QStringLiteral("dest")).isEmpty());

@@ -114,13 +114,13 @@ private slots:
 
     void readOnlyFileAsksFirst_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << int(MessageBoxService::Yes);
-        QTest::newRow("no") << int(MessageBoxService::No);
+        QTest::addColumn<MessageBoxService::Answer>("answer");
+        QTest::newRow("yes") << MessageBoxService::Yes;
+        QTest::newRow("no") << MessageBoxService::No;
     }
     void readOnlyFileAsksFirst()
     {
-        QFETCH(int, answer);
+        QFETCH(MessageBoxService::Answer, answer);
         f->openWaveDirectory({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
         // Another program makes the selected file read-only.
         const QString path = f->dir.filePath(QStringLiteral("wave/a.wav"));
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(f->fakes->messages.shown.size(), 1);
         const ShownMessage question = f->fakes->messages.shown.first();
         QCOMPARE(question.prompt, ReadOnlyPrompt);
-        QCOMPARE(question.style, 36);
+        QCOMPARE(question.style, MessageBoxService::YesNoQuestion);
         QCOMPARE(question.title, ReadOnlyTitle);
         QCOMPARE(f->fakes->pointer.changes, BusyThenDefault);
         if (answer == MessageBoxService::Yes) {
@@ -153,17 +153,17 @@ private slots:
 
     void trashRefusalAsksBeforeDeletingForGood_data()
     {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<MessageBoxService::Answer>("answer");
         QTest::addColumn<bool>("readOnly");
-        QTest::newRow("yes") << int(MessageBoxService::Yes) << false;
-        QTest::newRow("no") << int(MessageBoxService::No) << false;
-        QTest::newRow("read-only, yes") << int(MessageBoxService::Yes) << true;
-        QTest::newRow("read-only, no") << int(MessageBoxService::No) << true;
+        QTest::newRow("yes") << MessageBoxService::Yes << false;
+        QTest::newRow("no") << MessageBoxService::No << false;
+        QTest::newRow("read-only, yes") << MessageBoxService::Yes << true;
+        QTest::newRow("read-only, no") << MessageBoxService::No << true;
     }
     // The trash cannot record a name this long (".trashinfo" takes it past 255 bytes).
     void trashRefusalAsksBeforeDeletingForGood()
     {
-        QFETCH(int, answer);
+        QFETCH(MessageBoxService::Answer, answer);
         QFETCH(bool, readOnly);
         const QString name = QString(81, QChar(0x3042)) + QStringLiteral(".wav");
         QCOMPARE(QFile::encodeName(name).size(), 247);
@@ -174,7 +174,7 @@ private slots:
             setMode(path, 0444);
         f->fakes->pointer.changes.clear();
         f->fakes->messages.answers =
-            readOnly ? std::deque<int>{MessageBoxService::Yes, answer} : std::deque<int>{answer};
+            readOnly ? std::deque<MessageBoxService::Answer>{MessageBoxService::Yes, answer} : std::deque<MessageBoxService::Answer>{answer};
         f->remove();
 
         QCOMPARE(f->fakes->messages.shown.size(), readOnly ? 2 : 1);
@@ -182,7 +182,7 @@ private slots:
         const QString prefix = QStringLiteral("ごみ箱に移せません。完全に削除しますか？\n\r");
         QVERIFY2(question.prompt.startsWith(prefix) && question.prompt.size() > prefix.size(),
                  qPrintable(question.prompt));
-        QCOMPARE(question.style, 36);
+        QCOMPARE(question.style, MessageBoxService::YesNoQuestion);
         QCOMPARE(question.title, ReadOnlyTitle);
         QCOMPARE(f->fakes->pointer.changes, BusyThenDefault);
         if (answer == MessageBoxService::Yes) {
@@ -243,7 +243,7 @@ private slots:
         f->remove();
         QCOMPARE(f->fakes->messages.shown.size(), 1);
         QCOMPARE(f->fakes->messages.shown.first().prompt, systemErrorText(ENOENT));
-        QCOMPARE(f->fakes->messages.shown.first().style, 0);
+        QCOMPARE(f->fakes->messages.shown.first().style, MessageBoxService::OkOnly);
         QCOMPARE(f->fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QVERIFY(f->logLines().isEmpty());
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(f->fakes->messages.shown.first().prompt, ReadOnlyPrompt);
         const ShownMessage failure = f->fakes->messages.shown.last();
         QCOMPARE(failure.prompt, systemErrorText(EPERM));
-        QCOMPARE(failure.style, 0);
+        QCOMPARE(failure.style, MessageBoxService::OkOnly);
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(isReadOnly(path));
@@ -282,7 +282,7 @@ private slots:
         f->remove();
         QCOMPARE(f->fakes->messages.shown.size(), 1);
         QCOMPARE(f->fakes->messages.shown.first().prompt, toolkit_errors::overflow());
-        QCOMPARE(f->fakes->messages.shown.first().style, 0);
+        QCOMPARE(f->fakes->messages.shown.first().style, MessageBoxService::OkOnly);
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QVERIFY(f->dir.exists(QStringLiteral("wave/a.wav")));
         QCOMPARE(f->OperationCount, 32767);

@@ -185,7 +185,7 @@ private slots:
         } else {
             QCOMPARE(fakes->messages.shown.size(), 1);
             QCOMPARE(fakes->messages.shown.first().prompt, ExtensionPrompt);
-            QCOMPARE(fakes->messages.shown.first().style, 16);
+            QCOMPARE(fakes->messages.shown.first().style, MessageBoxService::OkStop);
             QCOMPARE(fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
             QVERIFY(dialog->isVisible());
             QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
@@ -232,7 +232,7 @@ private slots:
         }
         QCOMPARE(fakes->messages.shown.size(), 1);
         QCOMPARE(fakes->messages.shown.first().prompt, QStringLiteral("改名出来ません\n\r") + systemText);
-        QCOMPARE(fakes->messages.shown.first().style, 16);
+        QCOMPARE(fakes->messages.shown.first().style, MessageBoxService::OkStop);
         QCOMPARE(fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
         QVERIFY(dialog->isVisible());
         QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());

@@ -209,7 +209,7 @@ private slots:
         QVERIFY(f->dir.exists(QStringLiteral("moved.WAV")));
         QCOMPARE(f->logLines(), QStringList{renameLine(0, QStringLiteral("../moved.WAV"))});
         QCOMPARE(f->fakes->messages.shown.size(), 1);
-        QCOMPARE(f->fakes->messages.shown.first().style, 0);
+        QCOMPARE(f->fakes->messages.shown.first().style, MessageBoxService::OkOnly);
         QVERIFY(!f->fakes->messages.shown.first().prompt.isEmpty());
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
     }

@@ -221,7 +221,7 @@ private slots:
         const ShownMessage message = fakes->messages.shown.first();
         QCOMPARE(message.prompt, QStringLiteral("ドライブの選択でエラーが発生しました\r") +
                                      toolkit_errors::deviceUnavailable(volume));
-        QCOMPARE(message.style, 49);
+        QCOMPARE(message.style, MessageBoxService::OkCancelExclamation);
         QCOMPARE(message.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
         QCOMPARE(drives.Drive(), volume);
         QCOMPARE(dialog->dirCopy().Path(), dir->filePath(QStringLiteral("dest")));

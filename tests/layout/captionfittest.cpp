@@ -2,7 +2,20 @@
 #include "commandbutton.h"
 #include "fonts.h"
 #include "frame.h"
+#include "designtable.h"
+#include "dirlistbox.h"
+#include "drivelistbox.h"
+#include "fakeservices.h"
+#include "filelistbox.h"
+#include "frmchimlark32.h"
+#include "frmcopydirectory.h"
+#include "frmfilerename.h"
+#include "label.h"
 #include "layoutfixtures.h"
+#include "mainwindowlayout.h"
+#include "spinbutton.h"
+#include "testdir.h"
+#include "textbox.h"
 #include "testmain.h"
 #include "twips.h"
 
@@ -50,89 +63,95 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("caption");
         QTest::addColumn<QSize>("size");
 
+        // Sizes worked out by hand from the rules at these units.
         const QString main = QStringLiteral("main");
-        QTest::newRow("cmdWave") << main << QStringLiteral("cmdWave") << QStringLiteral("鳴らす(&Wave)")
-                                 << QSize(280, 26);
-        QTest::newRow("cmdBrowse") << main << QStringLiteral("cmdBrowse")
-                                   << QStringLiteral("参照(&Browse)...") << QSize(96, 26);
-        QTest::newRow("cmdCopy") << main << QStringLiteral("cmdCopy") << QStringLiteral("コピー(&Copy)")
-                                 << QSize(93, 34);
-        QTest::newRow("cmdDelete") << main << QStringLiteral("cmdDelete") << QStringLiteral("削除(&Delete)")
-                                   << QSize(93, 34);
-        QTest::newRow("cmdRename") << main << QStringLiteral("cmdRename") << QStringLiteral("改名(&Rename)")
-                                   << QSize(93, 34);
-        QTest::newRow("cmdExit") << main << QStringLiteral("cmdExit") << QStringLiteral("終了(e&Xit)")
-                                 << QSize(93, 34);
-        QTest::newRow("cmdHelp") << main << QStringLiteral("cmdHelp") << QStringLiteral("ﾍﾙﾌﾟ(&?)")
-                                 << QSize(93, 34);
-        QTest::newRow("fraWaveDirectory")
-            << main << QStringLiteral("fraWaveDirectory")
-            << QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)") << QSize(512, 185);
-        QTest::newRow("fraCopyDirectory")
-            << main << QStringLiteral("fraCopyDirectory")
-            << QStringLiteral("コピー先のディレクトリ(C&opyDirectory)") << QSize(512, 56);
+        QTest::newRow("cmdWave") << main << QStringLiteral("cmdWave") << QSize(280, 26);
+        QTest::newRow("cmdBrowse") << main << QStringLiteral("cmdBrowse") << QSize(96, 26);
+        QTest::newRow("cmdCopy") << main << QStringLiteral("cmdCopy") << QSize(93, 34);
+        QTest::newRow("cmdDelete") << main << QStringLiteral("cmdDelete") << QSize(93, 34);
+        QTest::newRow("cmdRename") << main << QStringLiteral("cmdRename") << QSize(93, 34);
+        QTest::newRow("cmdExit") << main << QStringLiteral("cmdExit") << QSize(93, 34);
+        QTest::newRow("cmdHelp") << main << QStringLiteral("cmdHelp") << QSize(93, 34);
+        QTest::newRow("fraWaveDirectory") << main << QStringLiteral("fraWaveDirectory") << QSize(512, 185);
+        QTest::newRow("fraCopyDirectory") << main << QStringLiteral("fraCopyDirectory") << QSize(512, 56);
 
         const QString rename = QStringLiteral("rename");
-        QTest::newRow("rename cmdCancel")
-            << rename << QStringLiteral("cmdCancel") << QStringLiteral("取消(&Cancel)") << QSize(96, 34);
-        QTest::newRow("rename cmdRename")
-            << rename << QStringLiteral("cmdRename") << QStringLiteral("改名(&Rename)") << QSize(96, 34);
-        QTest::newRow("fraOldFileName") << rename << QStringLiteral("fraOldFileName")
-                                        << QStringLiteral("元のファイル名") << QSize(416, 56);
-        QTest::newRow("fraNewFileName") << rename << QStringLiteral("fraNewFileName")
-                                        << QStringLiteral("新しいファイル名") << QSize(416, 56);
+        QTest::newRow("rename cmdCancel") << rename << QStringLiteral("cmdCancel") << QSize(96, 34);
+        QTest::newRow("rename cmdRename") << rename << QStringLiteral("cmdRename") << QSize(96, 34);
+        QTest::newRow("fraOldFileName") << rename << QStringLiteral("fraOldFileName") << QSize(416, 56);
+        QTest::newRow("fraNewFileName") << rename << QStringLiteral("fraNewFileName") << QSize(416, 56);
 
         const QString copy = QStringLiteral("copy");
-        QTest::newRow("copy cmdCancel")
-            << copy << QStringLiteral("cmdCancel") << QStringLiteral("取消(&Cancel)") << QSize(128, 34);
-        QTest::newRow("copy cmdOK") << copy << QStringLiteral("cmdOK") << QStringLiteral("ＯＫ(&Ok)")
-                                    << QSize(128, 34);
+        QTest::newRow("copy cmdCancel") << copy << QStringLiteral("cmdCancel") << QSize(128, 34);
+        QTest::newRow("copy cmdOK") << copy << QStringLiteral("cmdOK") << QSize(128, 34);
     }
 
+    // The windows themselves, laid out at these units: the captions measured are theirs.
     void fits()
     {
         QFETCH(QString, window);
         QFETCH(QString, control);
-        QFETCH(QString, caption);
         QFETCH(QSize, size);
 
-        std::unique_ptr<ControlSet> fixture;
+        TestDir dir;
+        FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
+        AppState state = ipaUnits();
+        TextBox mainCopyDirectory;
+        std::unique_ptr<QWidget> form;
         if (window == QLatin1String("main")) {
-            auto main = std::make_unique<MainWindowFixture>();
-            MainWindowControls controls = main->controls();
-            LayoutMainWindow(controls, ipaUnits());
-            fixture = std::move(main);
+            ApplicationInfo application;
+            application.path = dir.createDirectory(QStringLiteral("app"));
+            auto w = std::make_unique<frmChimlark32>(state, fakes.services(), application);
+            // The frame's height follows the drive list's, which the toolkit chooses: the sizes
+            // above were worked out with that of the layout fixtures.
+            w->drvWave().setFixedHeight(driveListHeight);
+            MainWindowControls controls{
+                .window = *w,
+                .fraWaveDirectory = w->fraWaveDirectory(),
+                .dirWave = w->dirWave(),
+                .filWave = w->filWave(),
+                .drvWave = w->drvWave(),
+                .cmdWave = w->cmdWave(),
+                .spnWave = w->spnWave(),
+                .fraCopyDirectory = w->fraCopyDirectory(),
+                .txtCopyDirectory = w->txtCopyDirectory(),
+                .cmdBrowse = w->cmdBrowse(),
+                .txtMessage = w->txtMessage(),
+                .cmdCopy = w->cmdCopy(),
+                .cmdDelete = w->cmdDelete(),
+                .cmdRename = w->cmdRename(),
+                .cmdExit = w->cmdExit(),
+                .cmdHelp = w->cmdHelp(),
+                .lblCopyRight = w->lblCopyRight(),
+            };
+            LayoutMainWindow(controls, state);
+            form = std::move(w);
         } else if (window == QLatin1String("rename")) {
-            auto rename = std::make_unique<FileRenameDialogFixture>();
-            FileRenameDialogControls controls = rename->controls();
-            LayoutFileRenameDialog(controls, ipaUnits(), screenSizeTwips());
-            fixture = std::move(rename);
+            form = std::make_unique<frmFileRename>(state, fakes.services());
         } else {
-            auto copy = std::make_unique<CopyDirectoryDialogFixture>();
-            CopyDirectoryDialogControls controls = copy->controls();
-            LayoutCopyDirectoryDialog(controls, ipaUnits(), screenSizeTwips());
-            fixture = std::move(copy);
+            form = std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
         }
-        QWidget& widget = fixture->control(control);
+        QWidget& widget = controlNamed(*form, control);
         QCOMPARE(widget.size(), size);
 
+        QString caption;
+        if (auto* button = qobject_cast<CommandButton*>(&widget))
+            caption = button->Caption();
+        else if (auto* frame = qobject_cast<Frame*>(&widget))
+            caption = frame->title();
+        QVERIFY2(!caption.isEmpty(), qPrintable(control));
         const QFontMetrics metrics(widget.font());
         const QSize text = metrics.size(Qt::TextShowMnemonic, caption);
         QSize needed;
         if (auto* button = qobject_cast<CommandButton*>(&widget)) {
-            QCOMPARE(button->Caption(), caption);
             // The room the style keeps around a button's caption.
             const QStyle* style = button->style();
             const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
                                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
             needed = text + QSize(margin, margin);
         } else {
-            auto* frame = qobject_cast<Frame*>(&widget);
-            QVERIFY(frame);
-            QCOMPARE(frame->title(), caption);
             needed = QSize(text.width() + 2 * frameTitleIndent, text.height());
         }
         const QByteArray detail = QStringLiteral("caption needs %1 x %2 px, control is %3 x %4 px")

@@ -260,7 +260,7 @@ void FollowDiskTest::failedCommandOnAGoneFileDropsTheGhost()
     (copy ? w.cmdCopy() : w.cmdDelete()).click();
 
     QCOMPARE(m_f->fakes->messages.shown.size(), 1);
-    QCOMPARE(m_f->fakes->messages.shown.first().style, 0);
+    QCOMPARE(m_f->fakes->messages.shown.first().style, MessageBoxService::OkOnly);
     // The message comes first, over the list as it was; then the ghost leaves.
     QCOMPARE(whileShown.size(), 3);
     QCOMPARE(listed(w.filWave()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")}));

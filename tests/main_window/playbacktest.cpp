@@ -110,7 +110,7 @@ void PlaybackTest::playWithNothingSelectedShowsTheMessage()
     QCOMPARE(m_f->fakes->messages.shown.size(), 1);
     const ShownMessage& m = m_f->fakes->messages.shown.first();
     QCOMPARE(m.prompt, QStringLiteral("Ｗａｖｅファイルが選択されていません"));
-    QCOMPARE(m.style, 33);
+    QCOMPARE(m.style, MessageBoxService::OkCancelQuestion);
     QCOMPARE(m.title, QStringLiteral("Chimlark：ＷＡＶＥファイルの選択"));
     QVERIFY(disabledDuringMessage);
     QVERIFY(w.cmdWave().isEnabled());

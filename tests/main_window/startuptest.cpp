@@ -33,8 +33,8 @@ struct Enabling
 
 Enabling enablingOf(const frmChimlark32& w)
 {
-    return {w.cmdWave().isEnabled(), w.spnWave().isEnabled(), w.cmdCopy().isEnabled(), w.cmdDelete().isEnabled(),
-            w.cmdRename().isEnabled()};
+    return {w.cmdWave().isEnabled(), w.spnWave().isEnabled(), w.cmdCopy().isEnabled(),
+            w.cmdDelete().isEnabled(), w.cmdRename().isEnabled()};
 }
 
 QPoint centredFor(const QWidget& window)
@@ -235,8 +235,9 @@ void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
         w.Load();
     }
     QCOMPARE(f.fakes->messages.shown.size(), 1);
-    QVERIFY(f.fakes->messages.shown.first().prompt.startsWith(QStringLiteral("ドライブの選択でエラーが発生しました\r")));
-    QCOMPARE(f.fakes->messages.shown.first().style, 49);
+    QVERIFY(f.fakes->messages.shown.first().prompt.startsWith(
+        QStringLiteral("ドライブの選択でエラーが発生しました\r")));
+    QCOMPARE(f.fakes->messages.shown.first().style, MessageBoxService::OkCancelExclamation);
     QCOMPARE(w.drvWave().Drive(), card);
     QCOMPARE(w.dirWave().Path(), rec);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
@@ -327,9 +328,10 @@ void StartUpTest::driveChangeFailureShowsTheDriveMessage()
 
     QCOMPARE(f.fakes->messages.shown.size(), 1);
     const ShownMessage& m = f.fakes->messages.shown.first();
-    QVERIFY2(m.prompt.startsWith(QStringLiteral("ドライブの選択でエラーが発生しました\r")), qPrintable(m.prompt));
+    QVERIFY2(m.prompt.startsWith(QStringLiteral("ドライブの選択でエラーが発生しました\r")),
+             qPrintable(m.prompt));
     QVERIFY(m.prompt.size() > QStringLiteral("ドライブの選択でエラーが発生しました\r").size());
-    QCOMPARE(m.style, 49);
+    QCOMPARE(m.style, MessageBoxService::OkCancelExclamation);
     QCOMPARE(m.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
     QCOMPARE(w.drvWave().Drive(), card);
     QCOMPARE(w.dirWave().Path(), music);
@@ -363,11 +365,12 @@ void StartUpTest::enterOutsideAButtonPressesPlay()
     MainWindowFixture f;
     const QString wave = f.dir.createWave(QStringLiteral("app/a.wav"));
     frmChimlark32& w = f.start();
-    QWidget* target = focus == QStringLiteral("filWave")            ? static_cast<QWidget*>(&w.filWave())
-                      : focus == QStringLiteral("txtCopyDirectory") ? static_cast<QWidget*>(&w.txtCopyDirectory())
-                      : focus == QStringLiteral("txtMessage")       ? static_cast<QWidget*>(&w.txtMessage())
-                      : focus == QStringLiteral("drvWave")          ? static_cast<QWidget*>(&w.drvWave())
-                                                                    : static_cast<QWidget*>(&w.spnWave());
+    QWidget* target = focus == QStringLiteral("filWave") ? static_cast<QWidget*>(&w.filWave())
+                      : focus == QStringLiteral("txtCopyDirectory")
+                          ? static_cast<QWidget*>(&w.txtCopyDirectory())
+                      : focus == QStringLiteral("txtMessage") ? static_cast<QWidget*>(&w.txtMessage())
+                      : focus == QStringLiteral("drvWave")    ? static_cast<QWidget*>(&w.drvWave())
+                                                              : static_cast<QWidget*>(&w.spnWave());
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key_Return);
@@ -436,7 +439,8 @@ void StartUpTest::windowHasTheDesignTimeLook()
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QCOMPARE(w.cmdExit().text(), QStringLiteral("終了(e&Xit)"));
-    QCOMPARE(w.fraWaveDirectory().title(), QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"));
+    QCOMPARE(w.fraWaveDirectory().title(),
+             QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"));
     QCOMPARE(w.cmdWave().text(), QStringLiteral("鳴らす(&Wave)"));
     QCOMPARE(w.cmdHelp().text(), QStringLiteral("ﾍﾙﾌﾟ(&?)"));
     QCOMPARE(w.cmdCopy().text(), QStringLiteral("コピー(&Copy)"));
@@ -452,8 +456,8 @@ void StartUpTest::windowHasTheDesignTimeLook()
 
     // Tab order: cmdExit, dirWave, drvWave, filWave, cmdWave, cmdHelp, cmdCopy, txtCopyDirectory,
     // cmdDelete, txtMessage, spnWave, cmdBrowse, cmdRename.
-    const QList<QWidget*> order{&w.cmdExit(),  &w.dirWave(),    &w.drvWave(), &w.filWave(),
-                                &w.cmdWave(),  &w.cmdHelp(),    &w.cmdCopy(), &w.txtCopyDirectory(),
+    const QList<QWidget*> order{&w.cmdExit(),   &w.dirWave(),    &w.drvWave(), &w.filWave(),
+                                &w.cmdWave(),   &w.cmdHelp(),    &w.cmdCopy(), &w.txtCopyDirectory(),
                                 &w.cmdDelete(), &w.txtMessage(), &w.spnWave(), &w.cmdBrowse(),
                                 &w.cmdRename()};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
@@ -470,7 +474,8 @@ void StartUpTest::corruptOrUnreadableSettingsStillStart_data()
     QTest::addColumn<bool>("unreadable");
     QTest::newRow("garbage") << QByteArray("\x00\xff[[[StartUp\nFormLocationTop=\"unterminated\n\x01", 60)
                              << false;
-    QTest::newRow("wrong types") << QByteArray("[StartUp]\nFormLocationTop=@Variant(\\0\\0\\0\\x7f)\n") << false;
+    QTest::newRow("wrong types") << QByteArray("[StartUp]\nFormLocationTop=@Variant(\\0\\0\\0\\x7f)\n")
+                                 << false;
     QTest::newRow("unreadable") << QByteArray("[StartUp]\nInitDirectory=/\n") << true;
 }
 
@@ -481,20 +486,33 @@ void StartUpTest::corruptOrUnreadableSettingsStillStart()
     MainWindowFixture f;
     f.dir.createWave(QStringLiteral("app/a.wav"));
     f.dir.createFile(QStringLiteral("config/Chimlark32/Chimlark32.conf"), contents);
-    if (unreadable)
-        QFile::setPermissions(f.settingsFile(), {});
-    frmChimlark32& w = f.start();
-    QVERIFY(w.isVisible());
+    for (const QString& path : {f.dir.path(), f.dir.filePath(QStringLiteral("config")),
+                                f.dir.filePath(QStringLiteral("config/Chimlark32")), f.application.path})
+        setMode(path, 0755);
+    setMode(f.settingsFile(), unreadable ? 0 : 0644);
+    frmChimlark32& w = f.create();
+    {
+        // As root the file would be read anyway.
+        Unprivileged nobody;
+        w.Load();
+    }
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // What the user sees is a first run: the program's directory, no destination, centred.
     QVERIFY(f.fakes->messages.shown.isEmpty());
-    QVERIFY(!w.dirWave().Path().isEmpty());
+    QCOMPARE(w.dirWave().Path(), f.application.path);
+    QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("a.wav"));
+    QCOMPARE(w.txtCopyDirectory().Text(), QString());
+    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
     QVERIFY(w.close());
 }
 
 void StartUpTest::namesInAnyScriptAreListed()
 {
     MainWindowFixture f;
-    const QStringList names{QStringLiteral("テイク 2.wav"), QStringLiteral("café.WAV"), QStringLiteral("🎵 drum.wav"),
-                            QStringLiteral("take10.wav"), QStringLiteral("take2.wav")};
+    const QStringList names{QStringLiteral("テイク 2.wav"), QStringLiteral("café.WAV"),
+                            QStringLiteral("🎵 drum.wav"), QStringLiteral("take10.wav"),
+                            QStringLiteral("take2.wav")};
     for (const QString& name : names)
         f.dir.createWave(QStringLiteral("app/") + name);
     frmChimlark32& w = f.start();

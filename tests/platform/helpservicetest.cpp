@@ -1,10 +1,12 @@
 #include "helpservice.h"
+#include "testdir.h"
 #include "testmain.h"
 #include "widgetservices.h"
 
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 
 using namespace chimlark;
@@ -16,6 +18,8 @@ class HelpServiceTest : public QObject
 
 private slots:
     void opensTheDocumentAtTopic1000();
+    void showsTopic1000sText_data();
+    void showsTopic1000sText();
     void secondCallReusesTheWindow();
     void otherCommandsOpenNothing();
     void escapeClosesTheWindow();
@@ -26,6 +30,27 @@ namespace {
 QString helpDocument()
 {
     return QStringLiteral(CHIMLARK_HELP_FILE);
+}
+
+//! The text of the line at the top of the window's visible area.
+QString topVisibleLine(QTextBrowser& window)
+{
+    QTextCursor cursor = window.cursorForPosition(QPoint(2, 2));
+    cursor.select(QTextCursor::LineUnderCursor);
+    return cursor.selectedText().trimmed();
+}
+
+//! A document whose topic 1000 lies far below its first screenful.
+QByteArray deepDocument()
+{
+    QByteArray html("<html><head><meta charset=\"utf-8\"><title>T</title></head><body>"
+                    "<h1><a name=\"topic-999\"></a>前の話題</h1>");
+    for (int i = 0; i < 200; ++i)
+        html += "<p>前置き " + QByteArray::number(i) + "</p>";
+    html += "<h1><a name=\"topic-1000\"></a>話題千</h1><p>本文</p>";
+    for (int i = 0; i < 200; ++i)
+        html += "<p>後書き " + QByteArray::number(i) + "</p>";
+    return html + "</body></html>";
 }
 
 } // namespace
@@ -47,6 +72,39 @@ void HelpServiceTest::opensTheDocumentAtTopic1000()
     for (const QString& phrase : {QStringLiteral("鳴らす"), QStringLiteral("コピー"), QStringLiteral("削除"),
                                   QStringLiteral("改名"), QStringLiteral("Esc"), QStringLiteral("記録")})
         QVERIFY2(text.contains(phrase), qPrintable(phrase));
+}
+
+void HelpServiceTest::showsTopic1000sText_data()
+{
+    QTest::addColumn<bool>("deep");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("installed document") << false << QStringLiteral("Chimlark32 の使い方");
+    QTest::newRow("topic far down") << true << QStringLiteral("話題千");
+}
+
+// The text the user sees at the top of the window is topic 1000's heading, on the first call and
+// on a later one after the user scrolled away.
+void HelpServiceTest::showsTopic1000sText()
+{
+    QFETCH(bool, deep);
+    QFETCH(QString, heading);
+    test::TestDir dir;
+    const QString document =
+        deep ? dir.createFile(QStringLiteral("help.html"), deepDocument()) : helpDocument();
+    QWidget owner;
+    owner.show();
+    BrowserHelpService help;
+    help.show(&owner, document, HelpService::HELP_CONTEXT, 1000);
+    QTextBrowser* window = help.window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE_WITH_TIMEOUT(topVisibleLine(*window), heading, 2000);
+
+    window->verticalScrollBar()->setValue(deep ? window->verticalScrollBar()->maximum() : 0);
+    if (deep)
+        QVERIFY(topVisibleLine(*window) != heading);
+    help.show(&owner, document, HelpService::HELP_CONTEXT, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(topVisibleLine(*window), heading, 2000);
 }
 
 void HelpServiceTest::secondCallReusesTheWindow()

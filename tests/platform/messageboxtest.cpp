@@ -170,8 +170,9 @@ void MessageBoxTest::styles()
     SeenBox seen;
     driveNextMessageBox(seen, act);
     WidgetMessageBoxService service;
-    const int result =
-        service.ShowMessage(QStringLiteral("ファイルを削除しますか"), style, QStringLiteral("題"));
+    // The numbers are the ones callers of this service know the styles and answers by.
+    const int result = int(service.ShowMessage(QStringLiteral("ファイルを削除しますか"),
+                                               MessageBoxService::Style(style), QStringLiteral("題")));
     QVERIFY(seen.found);
     QCOMPARE(result, answer);
     QCOMPARE(int(seen.icon), icon);
@@ -190,7 +191,7 @@ void MessageBoxTest::defaultTitle()
     driveNextMessageBox(seen, pressKey(Qt::Key_Return));
     WidgetMessageBoxService service;
     MessageBoxService& messages = service;
-    QCOMPARE(messages.ShowMessage(QStringLiteral("x"), MessageBoxService::OkOnly), 1);
+    QCOMPARE(messages.ShowMessage(QStringLiteral("x"), MessageBoxService::OkOnly), MessageBoxService::Ok);
     QVERIFY(seen.found);
     QCOMPARE(seen.title, QStringLiteral("Chimlark32"));
 }
@@ -217,7 +218,7 @@ void MessageBoxTest::lineBreaks()
         format = box.textFormat();
         box.button(QMessageBox::Ok)->click();
     });
-    WidgetMessageBoxService().ShowMessage(prompt, 0);
+    WidgetMessageBoxService().ShowMessage(prompt, MessageBoxService::OkOnly);
     QVERIFY(seen.found);
     QCOMPARE(seen.text, shown);
     QCOMPARE(format, Qt::PlainText);
@@ -247,7 +248,7 @@ void MessageBoxTest::buttonsReadInJapanese()
             shown.append(button->text());
         box.reject();
     });
-    WidgetMessageBoxService().ShowMessage(QStringLiteral("x"), style);
+    WidgetMessageBoxService().ShowMessage(QStringLiteral("x"), MessageBoxService::Style(style));
     QVERIFY(seen.found);
     for (const QString& caption : std::as_const(captions))
         QVERIFY2(shown.contains(caption), qPrintable(shown.join(QLatin1Char('|'))));

@@ -12,13 +12,14 @@ void FakeSound::play(const QString& path)
         onPlay(path);
 }
 
-int FakeMessageBox::ShowMessage(const QString& prompt, int style, const QString& title)
+MessageBoxService::Answer FakeMessageBox::ShowMessage(const QString& prompt, Style style,
+                                                      const QString& title)
 {
     shown.append({prompt, style, title});
     if (onShow)
         onShow(shown.last());
     if (!answers.empty()) {
-        const int answer = answers.front();
+        const Answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
@@ -36,9 +37,9 @@ void FakePointer::SetBusyPointer(Shape shape)
 }
 
 FakeServiceSet::FakeServiceSet(const QString& configDirectory)
-    : settings(std::make_unique<IniSettingsStore>(configDirectory)), files(std::make_unique<PosixFileService>())
-{
-}
+    : settings(std::make_unique<IniSettingsStore>(configDirectory)),
+      files(std::make_unique<PosixFileService>())
+{}
 
 FakeServiceSet::~FakeServiceSet() = default;
 

@@ -19,7 +19,7 @@
 namespace chimlark {
 class FileService;
 class SettingsStore;
-}
+} // namespace chimlark
 
 namespace chimlark::test {
 
@@ -36,7 +36,7 @@ public:
 struct ShownMessage
 {
     QString prompt;
-    int style;
+    MessageBoxService::Style style;
     QString title;
 };
 
@@ -44,10 +44,10 @@ struct ShownMessage
 class FakeMessageBox : public MessageBoxService
 {
 public:
-    int ShowMessage(const QString& prompt, int style, const QString& title = defaultTitle()) override;
+    Answer ShowMessage(const QString& prompt, Style style, const QString& title = defaultTitle()) override;
 
     QList<ShownMessage> shown;
-    std::deque<int> answers;
+    std::deque<MessageBoxService::Answer> answers;
     std::function<void(const ShownMessage&)> onShow;
 };
 
@@ -87,7 +87,10 @@ class FakeVolumes : public VolumeService
 {
 public:
     QStringList drives() override { return roots; }
-    bool isAvailable(const QString& root) override { return roots.contains(root) && !unavailable.contains(root); }
+    bool isAvailable(const QString& root) override
+    {
+        return roots.contains(root) && !unavailable.contains(root);
+    }
 
     QStringList roots{QStringLiteral("/")};
     QStringList unavailable;

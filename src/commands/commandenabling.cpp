@@ -1,0 +1,30 @@
+#include "commandenabling.h"
+
+#include "commandbutton.h"
+#include "dirlistbox.h"
+#include "filecommandcontext.h"
+#include "filelistbox.h"
+#include "spinbutton.h"
+#include "textbox.h"
+
+namespace chimlark {
+
+void UpdateCommandsForSelection(FileCommandContext& context)
+{
+    if (context.filWave.ListIndex() == -1) {
+        for (CommandButton* button :
+             {&context.cmdWave, &context.cmdCopy, &context.cmdDelete, &context.cmdRename})
+            button->setEnabled(false);
+        context.spnWave.setEnabled(false);
+        return;
+    }
+    context.cmdWave.setEnabled(true);
+    context.spnWave.setEnabled(true);
+    if (context.txtCopyDirectory.Text() != context.dirWave.Path())
+        context.cmdCopy.setEnabled(true);
+    context.cmdDelete.setEnabled(true);
+    context.cmdRename.setEnabled(true);
+    context.FileIndex = context.filWave.ListIndex();
+}
+
+} // namespace chimlark
