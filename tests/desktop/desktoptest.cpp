@@ -41,7 +41,7 @@ const QString Section = QStringLiteral("StartUp");
 class NoMessages : public MessageBoxService
 {
 public:
-    int ShowMessage(const QString& prompt, int, const QString&) override
+    Answer ShowMessage(const QString& prompt, Style, const QString&) override
     {
         qWarning("unexpected message: %s", qPrintable(prompt));
         return Ok;
