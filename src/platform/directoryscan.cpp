@@ -108,15 +108,15 @@ std::atomic<int> g_loading{0};
 
 //! Below this many entries (a directory's size in bytes on most file systems hints at it) the
 //! scan is quicker than a thread and a local event loop.
-bool isSmall(const QString& directory)
+} // namespace
+
+bool isSmallDirectory(const QString& directory)
 {
     struct stat st;
     if (stat(encodeFileName(directory).constData(), &st) != 0)
         return true; // the scan reports the error
     return st.st_size < 64 * 1024;
 }
-
-} // namespace
 
 DirectoryListing scanDirectory(const QString& path, const NamePattern* files, bool subdirectories)
 {
@@ -169,8 +169,15 @@ QStringList listSubdirectories(const QString& directory)
 DirectoryListing scanDirectoryInBackground(const QString& directory, const NamePattern* files,
                                            bool subdirectories)
 {
-    if (isSmall(directory) || !QGuiApplication::instance())
+    if (isSmallDirectory(directory) || !QGuiApplication::instance())
         return scanDirectory(directory, files, subdirectories);
+    DirectoryListing listing;
+    runDirectoryWork([&] { listing = scanDirectory(directory, files, subdirectories); });
+    return listing;
+}
+
+void runDirectoryWork(const std::function<void()>& work)
+{
     struct Loading
     {
         Loading()
@@ -184,9 +191,7 @@ DirectoryListing scanDirectoryInBackground(const QString& directory, const NameP
             --g_loading;
         }
     } loading;
-    DirectoryListing listing;
-    runInBackground([&] { listing = scanDirectory(directory, files, subdirectories); });
-    return listing;
+    runInBackground(work);
 }
 
 bool isLoadingDirectory()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace chimlark {
 
 //! A file name pattern with * and ? wildcards, matched against the whole name in any letter case.
@@ -52,6 +54,13 @@ QStringList listSubdirectories(const QString& directory);
 //! input held off until it returns (runInBackground). Small folders are read at once.
 DirectoryListing scanDirectoryInBackground(const QString& directory, const NamePattern* files,
                                            bool subdirectories);
+
+//! Whether the directory is small enough to read at once, without a worker thread.
+bool isSmallDirectory(const QString& directory);
+
+//! Runs work of the lists (reading or watching a folder) as scanDirectoryInBackground runs its
+//! scan, whatever the folder's size.
+void runDirectoryWork(const std::function<void()>& work);
 
 //! Whether a scanDirectoryInBackground is under way: timers that fire meanwhile must not start
 //! another load of the lists.

@@ -5,7 +5,11 @@
 #include "paths.h"
 #include "platformerror.h"
 
+#include "inputblocker.h"
+
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -14,8 +18,11 @@ namespace chimlark {
 void FileNameModel::setNames(QStringList names)
 {
     beginResetModel();
-    m_names = std::move(names);
+    QStringList old = std::exchange(m_names, std::move(names));
     endResetModel();
+    // Freeing a million names would hold up the window: another thread does it.
+    if (old.size() > 20000 && old.isDetached())
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
 }
 
 int FileNameModel::rowCount(const QModelIndex& parent) const
@@ -158,8 +165,19 @@ void FileListBox::Refresh()
 bool FileListBox::FollowDisk()
 {
     ensureLoaded();
-    QStringList names = scanDirectoryInBackground(m_path, &m_pattern, false).files;
-    if (names == m_model->names())
+    QStringList names;
+    bool same = false;
+    const auto compare = [&] {
+        names = scanDirectory(m_path, &m_pattern, false).files;
+        same = names == m_model->names();
+    };
+    if (isSmallDirectory(m_path)) {
+        compare();
+    } else {
+        // The list is not touched until the worker is done: it may read it meanwhile.
+        runDirectoryWork(compare);
+    }
+    if (same)
         return false;
     const int selected = m_listIndex;
     const QString selectedName = List(selected);
