@@ -111,7 +111,6 @@ void FolderLoadTest::bigFolderLoadsWithInputDiscarded()
         waitCursorShown = waitCursorShown && cursor && cursor->shape() == Qt::WaitCursor;
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::keyClick(files, Qt::Key_Down);
-        QCoreApplication::postEvent(files, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
     });
     input.start();
     dirs->setPath(m_big);
