@@ -5,6 +5,7 @@
 #include "commandbutton.h"
 #include "commandenabling.h"
 #include "designtable.h"
+#include "directoryscan.h"
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
@@ -201,6 +202,7 @@ void frmChimlark32::describeControls()
 
 void frmChimlark32::connectEvents()
 {
+    m_dirWave->shareScansWith(m_filWave);
     connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(m_cmdHelp, &QPushButton::clicked, this, &frmChimlark32::cmdHelp_Click);
     connect(m_cmdBrowse, &QPushButton::clicked, this, &frmChimlark32::cmdBrowse_Click);
@@ -302,6 +304,12 @@ void frmChimlark32::FollowDisk()
 {
     if (m_busy > 0) {
         m_followPending = true;
+        return;
+    }
+    // A folder is being read (its timers still run): the list follows once the load is over.
+    if (isLoadingDirectory()) {
+        m_followPending = true;
+        QTimer::singleShot(FolderWatch::GatherMilliseconds, this, &frmChimlark32::FollowDisk);
         return;
     }
     // A dialog of the window's own (help aside) holds the list still until it closes.

@@ -2,15 +2,20 @@
 
 #include "filenames.h"
 
+#include "inputblocker.h"
 #include "naturalorder.h"
 #include "paths.h"
 #include "platformerror.h"
+
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace chimlark {
@@ -22,6 +27,9 @@ NamePattern::NamePattern(const QString& pattern) : m_text(pattern)
         if (!rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?'))) {
             m_suffix = rest;
             m_simple = true;
+            m_ascii = std::all_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            if (m_ascii)
+                m_asciiSuffix = rest.toLatin1().toLower();
             return;
         }
     }
@@ -36,6 +44,24 @@ bool NamePattern::matches(const QString& name) const
     if (m_simple)
         return name.endsWith(m_suffix, Qt::CaseInsensitive);
     return m_expression.match(name).hasMatch();
+}
+
+bool NamePattern::matchesBytes(const char* name, qsizetype size) const
+{
+    if (!m_ascii)
+        return matches(decodeFileName(name, size));
+    const qsizetype length = m_asciiSuffix.size();
+    if (size < length)
+        return false;
+    const char* tail = name + size - length;
+    for (qsizetype i = 0; i < length; ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != m_asciiSuffix.at(i))
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -66,60 +92,111 @@ enum class Kind
     Other
 };
 
-Kind kindOf(DIR* dir, const dirent* entry)
+Kind statKind(DIR* dir, const char* name)
 {
-    switch (entry->d_type) {
-    case DT_REG:
+    struct stat st;
+    if (fstatat(dirfd(dir), name, &st, 0) != 0)
+        return Kind::Other;
+    if (S_ISREG(st.st_mode))
         return Kind::File;
-    case DT_DIR:
+    if (S_ISDIR(st.st_mode))
         return Kind::Directory;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
-            return Kind::Other;
-        if (S_ISREG(st.st_mode))
-            return Kind::File;
-        if (S_ISDIR(st.st_mode))
-            return Kind::Directory;
-        return Kind::Other;
-    }
-    default:
-        return Kind::Other;
-    }
+    return Kind::Other;
 }
 
-template <typename Accept> QStringList scan(const QString& path, Kind wanted, Accept accept)
+std::atomic<int> g_loading{0};
+
+//! Below this many entries (a directory's size in bytes on most file systems hints at it) the
+//! scan is quicker than a thread and a local event loop.
+} // namespace
+
+bool isSmallDirectory(const QString& directory)
+{
+    struct stat st;
+    if (stat(encodeFileName(directory).constData(), &st) != 0)
+        return true; // the scan reports the error
+    return st.st_size < 64 * 1024;
+}
+
+DirectoryListing scanDirectory(const QString& path, const NamePattern* files, bool subdirectories)
 {
     Directory directory(path);
-    QStringList names;
+    DirectoryListing listing;
     for (;;) {
         errno = 0; // readdir reports its errors only through errno
         const dirent* entry = readdir(directory.handle());
         if (!entry)
             break;
-        if (entry->d_name[0] == '.')
+        const char* name = entry->d_name;
+        if (name[0] == '.')
             continue; // hidden, and the . and .. entries
-        const QString name = decodeFileName(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-        if (accept(name) && kindOf(directory.handle(), entry) == wanted)
-            names.append(name);
+        const auto size = qsizetype(std::strlen(name));
+        const unsigned char type = entry->d_type;
+        if (type == DT_REG) {
+            if (files && files->matchesBytes(name, size))
+                listing.files.append(decodeFileName(name, size));
+        } else if (type == DT_DIR) {
+            if (subdirectories)
+                listing.subdirectories.append(decodeFileName(name, size));
+        } else if (type == DT_LNK || type == DT_UNKNOWN) {
+            const bool fileWanted = files && files->matchesBytes(name, size);
+            if (!fileWanted && !subdirectories)
+                continue;
+            const Kind kind = statKind(directory.handle(), name);
+            if (kind == Kind::File && fileWanted)
+                listing.files.append(decodeFileName(name, size));
+            else if (kind == Kind::Directory && subdirectories)
+                listing.subdirectories.append(decodeFileName(name, size));
+        }
     }
     if (errno != 0)
         throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
-    sortNatural(names);
-    return names;
+    sortNatural(listing.subdirectories);
+    sortNatural(listing.files);
+    return listing;
 }
-
-} // namespace
 
 QStringList listFiles(const QString& directory, const NamePattern& pattern)
 {
-    return scan(directory, Kind::File, [&](const QString& name) { return pattern.matches(name); });
+    return scanDirectory(directory, &pattern, false).files;
 }
 
 QStringList listSubdirectories(const QString& directory)
 {
-    return scan(directory, Kind::Directory, [](const QString&) { return true; });
+    return scanDirectory(directory, nullptr, true).subdirectories;
+}
+
+DirectoryListing scanDirectoryInBackground(const QString& directory, const NamePattern* files,
+                                           bool subdirectories)
+{
+    if (isSmallDirectory(directory) || !QGuiApplication::instance())
+        return scanDirectory(directory, files, subdirectories);
+    DirectoryListing listing;
+    runDirectoryWork([&] { listing = scanDirectory(directory, files, subdirectories); });
+    return listing;
+}
+
+void runDirectoryWork(const std::function<void()>& work)
+{
+    struct Loading
+    {
+        Loading()
+        {
+            ++g_loading;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~Loading()
+        {
+            QGuiApplication::restoreOverrideCursor();
+            --g_loading;
+        }
+    } loading;
+    runInBackground(work);
+}
+
+bool isLoadingDirectory()
+{
+    return g_loading.load() > 0;
 }
 
 } // namespace chimlark

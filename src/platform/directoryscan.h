@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace chimlark {
 
@@ -13,14 +16,30 @@ public:
     explicit NamePattern(const QString& pattern = QStringLiteral("*"));
 
     bool matches(const QString& name) const;
+    //! The same answer for a name as read from the disk. A "*" and ASCII suffix (such as *.wav) is
+    //! compared in bytes, so that no text is made for the names it turns away.
+    bool matchesBytes(const char* name, qsizetype size) const;
     const QString& text() const { return m_text; }
 
 private:
     QString m_text;
-    QString m_suffix; // set when the pattern is "*" followed by wildcard-free text
+    QString m_suffix;         // set when the pattern is "*" followed by wildcard-free text
+    QByteArray m_asciiSuffix; // that suffix, lower case, when it is all ASCII
     bool m_simple = false;
+    bool m_ascii = false;
     QRegularExpression m_expression; // the other patterns
 };
+
+//! What one read of a directory found, each list in natural order.
+struct DirectoryListing
+{
+    QStringList subdirectories; //!< not hidden
+    QStringList files;          //!< regular files (symbolic links to them included), not hidden, matching
+};
+
+//! Reads the directory once: its subdirectories when asked for, and the files that match the
+//! pattern when one is given. Throws PlatformError when the directory cannot be read.
+DirectoryListing scanDirectory(const QString& directory, const NamePattern* files, bool subdirectories);
 
 //! The names of the regular files (symbolic links to them included) in the directory that match
 //! the pattern and are not hidden, in natural order. Throws PlatformError when the directory
@@ -30,5 +49,21 @@ QStringList listFiles(const QString& directory, const NamePattern& pattern);
 //! The names of the subdirectories that are not hidden, in natural order. Throws PlatformError
 //! when the directory cannot be read.
 QStringList listSubdirectories(const QString& directory);
+
+//! scanDirectory on a worker thread, the windows repainting, the hourglass shown and the user's
+//! input held off until it returns (runInBackground). Small folders are read at once.
+DirectoryListing scanDirectoryInBackground(const QString& directory, const NamePattern* files,
+                                           bool subdirectories);
+
+//! Whether the directory is small enough to read at once, without a worker thread.
+bool isSmallDirectory(const QString& directory);
+
+//! Runs work of the lists (reading or watching a folder) as scanDirectoryInBackground runs its
+//! scan, whatever the folder's size.
+void runDirectoryWork(const std::function<void()>& work);
+
+//! Whether a scanDirectoryInBackground is under way: timers that fire meanwhile must not start
+//! another load of the lists.
+bool isLoadingDirectory();
 
 } // namespace chimlark

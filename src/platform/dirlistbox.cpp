@@ -1,6 +1,7 @@
 #include "dirlistbox.h"
 
 #include "directoryscan.h"
+#include "filelistbox.h"
 #include "filenames.h"
 #include "paths.h"
 #include "platformerror.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
 
 namespace chimlark {
 
@@ -47,12 +49,29 @@ DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(pa
     setIndentation(12);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
-    const QString start = currentPath().isEmpty() ? QStringLiteral("/") : currentPath();
+    m_path = currentPath().isEmpty() ? QStringLiteral("/") : currentPath();
+}
+
+void DirListBox::ensureLoaded() const
+{
+    if (m_loaded)
+        return;
+    auto* self = const_cast<DirListBox*>(this);
+    self->m_loaded = true;
+    QStringList subdirectories;
     try {
-        display(start, listSubdirectories(start));
+        subdirectories = scanDirectoryInBackground(m_path, nullptr, true).subdirectories;
     } catch (const PlatformError&) {
-        display(start, {});
+        // An unreadable working directory shows without subdirectories.
     }
+    self->display(m_path, subdirectories);
+}
+
+void DirListBox::showEvent(QShowEvent* event)
+{
+    QTreeWidget::showEvent(event);
+    if (!m_loaded)
+        QTimer::singleShot(0, this, [this] { ensureLoaded(); });
 }
 
 void DirListBox::setPath(const QString& path)
@@ -62,14 +81,30 @@ void DirListBox::setPath(const QString& path)
     const QString target = normalised(path);
     if (!isDirectory(target))
         throw PlatformError(toolkit_errors::pathNotFound(path));
-    const QStringList subdirectories = listSubdirectories(target); // fails when unreadable
+    // Fails when unreadable, before anything changes.
+    DirectoryListing listing =
+        scanDirectoryInBackground(target, m_files ? &m_files->namePattern() : nullptr, true);
     const bool changed = target != m_path;
-    display(target, subdirectories);
+    m_loaded = true;
+    display(target, listing.subdirectories);
     const QString drive = m_volumes.driveOf(target);
     if (!drive.isEmpty())
         m_volumes.setCurrentDirectory(drive, target);
-    if (changed)
-        emit Change();
+    if (!changed)
+        return;
+    if (m_files)
+        m_files->offerListing(target, m_files->Pattern(), std::move(listing.files));
+    // Whatever Change does with the offer, it does not outlive it.
+    struct Withdraw
+    {
+        FileListBox* files;
+        ~Withdraw()
+        {
+            if (files)
+                files->withdrawListing();
+        }
+    } withdraw{m_files};
+    emit Change();
 }
 
 void DirListBox::setPathToDrive(const QString& root)
@@ -85,6 +120,7 @@ void DirListBox::setPathToDrive(const QString& root)
 
 QStringList DirListBox::entries() const
 {
+    ensureLoaded();
     QStringList paths;
     for (QTreeWidgetItemIterator it(const_cast<DirListBox*>(this)); *it; ++it)
         paths.append((*it)->data(0, PathRole).toString());

@@ -4,6 +4,7 @@
 
 namespace chimlark {
 
+class FileListBox;
 class VolumeService;
 
 //! The directory list: the ancestors of Path, Path itself (open) and its subdirectories.
@@ -25,18 +26,28 @@ public:
     //! The path of entry i (0 the top ancestor), escaped bytes kept; the list shows them as text.
     QStringList entries() const;
 
+    //! The list whose files each change of Path reads in the same pass as the subdirectories: it
+    //! is offered them for the load that Change leads to.
+    void shareScansWith(FileListBox* files) { m_files = files; }
+
 signals:
     void Change();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void display(const QString& path, const QStringList& subdirectories);
     void activate(QTreeWidgetItem* item);
+    //! The list is read when it is first needed, not when it is made: the start-up may choose
+    //! another folder.
+    void ensureLoaded() const;
 
     VolumeService& m_volumes;
     QString m_path;
+    FileListBox* m_files = nullptr;
+    bool m_loaded = false;
 };
 
 } // namespace chimlark

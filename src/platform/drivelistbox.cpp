@@ -13,8 +13,7 @@ namespace {
 
 QString displayName(const QString& root)
 {
-    const QStorageInfo info(root);
-    const QString name = info.name();
+    const QString name = QStorageInfo(root).name();
     if (name.isEmpty() || name == root)
         return displayFileName(root);
     return QStringLiteral("%1 [%2]").arg(displayFileName(root), name);
@@ -26,23 +25,41 @@ DriveListBox::DriveListBox(VolumeService& volumes, QWidget* parent) : QComboBox(
 {
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
-    refreshDrives();
-    selectRoot(m_volumes.driveOf(currentPath()));
-    // The toolkit decides the drive list's height.
+    // The toolkit decides the drive list's height, which the items do not change.
+    addItem(QStringLiteral("/"));
     setFixedHeight(sizeHint().height());
+    clear();
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_updating)
             emit Change();
     });
 }
 
+void DriveListBox::ensureListed() const
+{
+    if (m_listed)
+        return;
+    auto* self = const_cast<DriveListBox*>(this);
+    self->m_listed = true;
+    self->refreshDrives();
+    self->selectRoot(m_volumes.driveOf(currentPath()));
+}
+
+void DriveListBox::showEvent(QShowEvent* event)
+{
+    ensureListed();
+    QComboBox::showEvent(event);
+}
+
 QString DriveListBox::Drive() const
 {
+    ensureListed();
     return currentData().toString();
 }
 
 void DriveListBox::setDrive(const QString& path)
 {
+    ensureListed();
     const QString root = m_volumes.driveOf(path);
     if (root.isEmpty() || !m_volumes.isAvailable(root))
         throw PlatformError(toolkit_errors::deviceUnavailable(path));
@@ -55,7 +72,8 @@ void DriveListBox::setDrive(const QString& path)
 
 void DriveListBox::refreshDrives()
 {
-    const QString selected = Drive();
+    m_listed = true;
+    const QString selected = currentData().toString();
     m_updating = true;
     clear();
     for (const QString& root : m_volumes.drives())

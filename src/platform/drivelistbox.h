@@ -23,14 +23,20 @@ public:
 
     void showPopup() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     void Change();
 
 private:
     void selectRoot(const QString& root);
+    //! The drives are listed when first needed, not when the list is made.
+    void ensureListed() const;
 
     VolumeService& m_volumes;
     bool m_updating = false;
+    bool m_listed = false;
 };
 
 } // namespace chimlark

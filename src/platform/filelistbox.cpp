@@ -5,16 +5,24 @@
 #include "paths.h"
 #include "platformerror.h"
 
+#include "inputblocker.h"
+
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace chimlark {
 
 void FileNameModel::setNames(QStringList names)
 {
     beginResetModel();
-    m_names = std::move(names);
+    QStringList old = std::exchange(m_names, std::move(names));
     endResetModel();
+    // Freeing a million names would hold up the window: another thread does it.
+    if (old.size() > 20000 && old.isDetached())
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
 }
 
 int FileNameModel::rowCount(const QModelIndex& parent) const
@@ -73,10 +81,46 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     setDefaultDropAction(Qt::CopyAction);
     m_path = currentPath();
     m_model->setDirectory(m_path);
+}
+
+int FileListBox::ListCount() const
+{
+    ensureLoaded();
+    return int(m_model->names().size());
+}
+
+void FileListBox::ensureLoaded() const
+{
+    if (m_loaded)
+        return;
+    auto* self = const_cast<FileListBox*>(this);
+    self->m_loaded = true;
     try {
-        m_model->setNames(listFiles(m_path, m_pattern));
+        self->load(m_path);
     } catch (const PlatformError&) {
+        // An unreadable working directory shows as an empty list.
     }
+}
+
+void FileListBox::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    if (!m_loaded)
+        QTimer::singleShot(0, this, [this] { ensureLoaded(); });
+}
+
+void FileListBox::offerListing(const QString& path, const QString& pattern, QStringList files)
+{
+    m_offeredPath = path;
+    m_offeredPattern = pattern;
+    m_offeredFiles = std::move(files);
+    m_offered = true;
+}
+
+void FileListBox::withdrawListing()
+{
+    m_offered = false;
+    m_offeredFiles = {};
 }
 
 void FileListBox::setPath(const QString& path)
@@ -88,6 +132,8 @@ void FileListBox::setPath(const QString& path)
 void FileListBox::setPattern(const QString& pattern)
 {
     m_pattern = NamePattern(pattern);
+    if (!m_loaded)
+        return;
     try {
         load(m_path);
     } catch (const PlatformError&) {
@@ -118,8 +164,20 @@ void FileListBox::Refresh()
 
 bool FileListBox::FollowDisk()
 {
-    QStringList names = listFiles(m_path, m_pattern);
-    if (names == m_model->names())
+    ensureLoaded();
+    QStringList names;
+    bool same = false;
+    const auto compare = [&] {
+        names = scanDirectory(m_path, &m_pattern, false).files;
+        same = names == m_model->names();
+    };
+    if (isSmallDirectory(m_path)) {
+        compare();
+    } else {
+        // The list is not touched until the worker is done: it may read it meanwhile.
+        runDirectoryWork(compare);
+    }
+    if (same)
         return false;
     const int selected = m_listIndex;
     const QString selectedName = List(selected);
@@ -196,7 +254,14 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void FileListBox::load(const QString& path)
 {
-    QStringList names = listFiles(path, m_pattern); // fails before anything changes
+    QStringList names;
+    if (m_offered && m_offeredPath == path && m_offeredPattern == m_pattern.text()) {
+        names = std::move(m_offeredFiles);
+        withdrawListing();
+    } else {
+        names = scanDirectoryInBackground(path, &m_pattern, false).files; // fails before anything changes
+    }
+    m_loaded = true;
     m_selecting = true;
     m_model->setNames(std::move(names));
     m_model->setDirectory(path);

@@ -55,7 +55,7 @@ public:
     QString Pattern() const { return m_pattern.text(); }
     void setPattern(const QString& pattern);
 
-    int ListCount() const { return int(m_model->names().size()); }
+    int ListCount() const;
     //! The bare file name of entry i as read from the disk, escaped bytes kept (the commands act
     //! on it; the list shows displayFileName of it), or an empty string when there is no such entry.
     QString List(int index) const;
@@ -69,6 +69,12 @@ public:
     //! got shorter) is selected, raising Click; when none is left, SelectionLost is raised. Returns
     //! whether the list changed. Fails with PlatformError when the directory cannot be read.
     bool FollowDisk();
+
+    //! The files the directory list has just read of this path with this pattern: the next load of
+    //! that path takes them instead of reading the directory again. Empty offers none.
+    void offerListing(const QString& path, const QString& pattern, QStringList files);
+    void withdrawListing();
+    const NamePattern& namePattern() const { return m_pattern; }
 
     //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
     void setToolTipProvider(FileNameModel::ToolTipProvider provider);
@@ -87,15 +93,24 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void load(const QString& path);
+    //! The list is read when it is first needed, not when it is made: the start-up may choose
+    //! another folder.
+    void ensureLoaded() const;
     void select(int index);
 
     FileNameModel* m_model;
     QString m_path;
     NamePattern m_pattern;
     int m_listIndex = -1;
+    bool m_loaded = false;
+    QString m_offeredPath;
+    QString m_offeredPattern;
+    QStringList m_offeredFiles;
+    bool m_offered = false;
     bool m_selecting = false;
     bool m_currentMoved = false;
 };

@@ -1,7 +1,10 @@
 #include "folderwatch.h"
 
+#include "directoryscan.h"
+
 #include "filenames.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
@@ -43,7 +46,15 @@ void FolderWatch::setFolder(const QString& path)
     m_folder = path;
     if (m_fd < 0 || path.isEmpty())
         return;
-    m_watch = inotify_add_watch(m_fd, encodeFileName(path).constData(), EntryEvents);
+    // The kernel walks the folder's cached entries to add a watch: a big folder's would stall.
+    const QByteArray encoded = encodeFileName(path);
+    int watch = -1;
+    const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
+    if (QCoreApplication::instance() && !isSmallDirectory(path))
+        runDirectoryWork(add);
+    else
+        add();
+    m_watch = watch;
 }
 
 void FolderWatch::unwatch()

@@ -64,6 +64,8 @@ void DriveListBoxTest::cleanup()
 
 void DriveListBoxTest::listsTheDrives()
 {
+    // Listed once shown, not when made.
+    m_drives->show();
     QCOMPARE(m_drives->count(), m_volumes.roots.size());
     for (int i = 0; i < m_drives->count(); ++i)
         QCOMPARE(m_drives->itemData(i).toString(), m_volumes.roots.at(i));

@@ -1,0 +1,17 @@
+// The real program, word for word (runApplication is what main calls), with a probe that notes
+// its first paint: installed when the application object is made, from outside the program.
+#include "application.h"
+#include "startup_probe.h"
+
+#include <QCoreApplication>
+
+static void installProbe()
+{
+    startup_probe::install();
+}
+Q_COREAPP_STARTUP_FUNCTION(installProbe)
+
+int main(int argc, char** argv)
+{
+    return chimlark::runApplication(argc, argv);
+}

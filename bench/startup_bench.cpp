@@ -1,0 +1,82 @@
+// Start to first paint of the real program against a bare Qt Widgets window, each started as a
+// fresh process in turn (paired runs), medians printed with their ratio. The program opens an
+// empty folder with no saved settings. Arguments: the two probe executables, then the run count.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double runOnce(const std::string& program, const std::vector<std::string>& arguments)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    setenv("CHIMLARK_SPAWNED_NS", std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec).c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        std::exit(1);
+    close(pipeFds[1]);
+    char buffer[64] = {};
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (got <= 0) {
+        std::fprintf(stderr, "%s painted nothing\n", program.c_str());
+        std::exit(1);
+    }
+    return std::atof(buffer) / 1000.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s startup_bare startup_app [runs]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char folderTemplate[] = "/tmp/chimlark-startup-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    const std::string config = folder + "/config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::vector<double> bare, app;
+    for (int run = 0; run < runs; ++run) {
+        bare.push_back(runOnce(argv[1], {}));
+        app.push_back(runOnce(argv[2], {folder}));
+    }
+    const double b = median(bare), a = median(app);
+    std::printf("start to first paint (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n", runs, b, a,
+                a / b);
+    std::string cleanup = "rm -rf '" + folder + "'";
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,93 @@
+#include "application.h"
+
+#include "appstate.h"
+#include "commandline.h"
+#include "frmchimlark32.h"
+#include "inisettingsstore.h"
+#include "posixfileservice.h"
+#include "qtsoundservice.h"
+#include "translations.h"
+#include "volumeservice.h"
+#include "widgetservices.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+QByteArrayList argumentsOf(int argc, char** argv)
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+namespace chimlark {
+
+int runApplication(int argc, char** argv)
+{
+    // A write past the file-size limit fails as an error instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    // Help and version answer without a display.
+    const CommandLine early = parseCommandLine(argumentsOf(argc, argv));
+    if (early.action == CommandLine::Help) {
+        print(stdout, helpText());
+        return 0;
+    }
+    if (early.action == CommandLine::Version) {
+        print(stdout, versionText());
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    // Parsed again without the options Qt itself took (-platform and the like).
+    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
+    if (commandLine.action == CommandLine::Misuse) {
+        print(stderr, commandLine.message + QLatin1Char('\n') + helpText());
+        return 2;
+    }
+    if (!commandLine.message.isEmpty())
+        print(stderr, commandLine.message + QLatin1Char('\n'));
+    QApplication::setApplicationName(QStringLiteral("Chimlark32"));
+    QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
+
+    // The interface is Japanese whatever the user's locale, Qt's own buttons included.
+    installJapaneseQtTranslations();
+
+    IniSettingsStore settings;
+    PosixFileService files;
+    WidgetBeepService beep;
+    QtSoundService sound(beep);
+    BrowserHelpService help;
+    WidgetMessageBoxService messages;
+    WidgetPointerService pointer;
+    SystemVolumeService volumes;
+    AppState state;
+
+    frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes});
+    if (commandLine.request)
+        window.setStartRequest(*commandLine.request);
+    else if (!commandLine.message.isEmpty())
+        // A path that is not there opens what a first run opens: the program's own directory.
+        window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
+    QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
+    window.Load();
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace chimlark
+
