@@ -6,10 +6,13 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
 status=0
+logs=build/Testing/Temporary
 scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"$(nproc)" -LE desktop "$@" || status=$?
+cp "$logs/LastTest.log" "$logs/offscreen.log" 2>/dev/null || true
 # The end-to-end layer: real windows on a private X server with a window manager, sounds into a
 # private PulseAudio and a private PipeWire. Each test starts and stops its own servers.
 timeout 600 ctest --test-dir build --output-on-failure -L desktop "$@" || status=$?
+cp "$logs/LastTest.log" "$logs/desktop.log" 2>/dev/null || true
 # The decoder over the whole WAVE corpus, and the sound service, once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIMLARK_SANITIZE=ON -DCHIMLARK_BUILD_BENCH=OFF >/dev/null
@@ -18,4 +21,9 @@ scripts/with-pulse.sh ctest --test-dir build-asan --output-on-failure -R '^(wave
     || status=$?
 # The decoder and the header reader under libFuzzer, over the generated corpus, for a bounded time.
 fuzz/run.sh || status=$?
+# What this machine could not try: optional extras that are absent (the shared WAVE corpus beside
+# the clone) and cases the sandbox does not allow (mounting a volume, say).
+echo "Skipped here:"
+grep -h '^SKIP' "$logs/offscreen.log" "$logs/desktop.log" 2>/dev/null | sed 's/^SKIP *: */  /' | sort | uniq -c ||
+    echo "  nothing"
 exit $status
