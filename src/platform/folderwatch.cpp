@@ -50,11 +50,12 @@ void FolderWatch::setFolder(const QString& path)
     m_folder = path;
     if (m_fd < 0 || path.isEmpty())
         return;
-    // The kernel walks the folder's cached entries to add a watch: a big folder's would stall.
+    // The kernel walks the folder's cached entries to add a watch: a big folder's would stall, one
+    // of some 100 000 entries takes a few milliseconds.
     const QByteArray encoded = encodeFileName(path);
     int watch = -1;
     const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
-    if (QCoreApplication::instance() && !isSmallDirectory(path))
+    if (QCoreApplication::instance() && !isSmallDirectory(path, 4 * 1024 * 1024))
         runDirectoryWork(add);
     else
         add();
