@@ -215,6 +215,7 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::PathChange, this,
             [this] { m_folderWatch->setFolder(m_filWave->Path()); });
     connect(m_folderWatch, &FolderWatch::Changed, this, &frmChimlark32::FollowDisk);
+    connect(m_filWave, &FileListBox::Reading, m_folderWatch, &FolderWatch::coverChanges);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reread, &QShortcut::activated, this, [this] {
         if (m_busy > 0)

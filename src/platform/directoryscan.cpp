@@ -106,16 +106,14 @@ Kind statKind(DIR* dir, const char* name)
 
 std::atomic<int> g_loading{0};
 
-//! Below this many entries (a directory's size in bytes on most file systems hints at it) the
-//! scan is quicker than a thread and a local event loop.
 } // namespace
 
-bool isSmallDirectory(const QString& directory)
+bool isSmallDirectory(const QString& directory, qint64 limit)
 {
     struct stat st;
     if (stat(encodeFileName(directory).constData(), &st) != 0)
         return true; // the scan reports the error
-    return st.st_size < 64 * 1024;
+    return st.st_size < limit;
 }
 
 DirectoryListing scanDirectory(const QString& path, const NamePattern* files, bool subdirectories)

@@ -50,13 +50,18 @@ QStringList listFiles(const QString& directory, const NamePattern& pattern);
 //! when the directory cannot be read.
 QStringList listSubdirectories(const QString& directory);
 
+//! Below this size a directory (some 8 000 entries) is read quicker than a thread and a local event
+//! loop start, and well within a frame.
+constexpr qint64 SmallDirectoryBytes = 256 * 1024;
+
 //! scanDirectory on a worker thread, the windows repainting, the hourglass shown and the user's
 //! input held off until it returns (runInBackground). Small folders are read at once.
 DirectoryListing scanDirectoryInBackground(const QString& directory, const NamePattern* files,
                                            bool subdirectories);
 
-//! Whether the directory is small enough to read at once, without a worker thread.
-bool isSmallDirectory(const QString& directory);
+//! Whether the directory is small enough to read at once, without a worker thread: its size in
+//! bytes (which grows with its entries on most file systems) is below the limit.
+bool isSmallDirectory(const QString& directory, qint64 limit = SmallDirectoryBytes);
 
 //! Runs work of the lists (reading or watching a folder) as scanDirectoryInBackground runs its
 //! scan, whatever the folder's size.

@@ -74,6 +74,15 @@ void DirListBox::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this] { ensureLoaded(); });
 }
 
+void DirListBox::changeEvent(QEvent* event)
+{
+    QTreeWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        m_openIcon = {};
+        m_closedIcon = {};
+    }
+}
+
 void DirListBox::setPath(const QString& path)
 {
     if (path.isEmpty())
@@ -141,8 +150,12 @@ void DirListBox::display(const QString& path, const QStringList& subdirectories)
 {
     m_path = path;
     clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    if (m_openIcon.isNull()) {
+        m_openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+        m_closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    }
+    const QIcon open = m_openIcon;
+    const QIcon closed = m_closedIcon;
     QTreeWidgetItem* parentItem = nullptr;
     for (const QString& ancestor : ancestorsOf(path)) {
         const QString text = displayFileName(parentItem ? baseName(ancestor) : ancestor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QTreeWidget>
 
 namespace chimlark {
@@ -36,6 +37,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void display(const QString& path, const QStringList& subdirectories);
@@ -46,6 +48,9 @@ private:
 
     VolumeService& m_volumes;
     QString m_path;
+    //! The style's folder icons, made once: the style reads them from files each time.
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
     FileListBox* m_files = nullptr;
     bool m_loaded = false;
 };

@@ -73,6 +73,10 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     setModel(m_model);
     // Rows of one height: the view never measures 100 000 entries one by one.
     setUniformItemSizes(true);
+    // The view still visits every row to place it: a million rows are placed in slices between
+    // repaints. Smaller lists are placed at once, as before.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(LayoutBatch);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
@@ -167,9 +171,12 @@ bool FileListBox::FollowDisk()
     ensureLoaded();
     QStringList names;
     bool same = false;
+    emit Reading(m_path);
     const auto compare = [&] {
         names = scanDirectory(m_path, &m_pattern, false).files;
         same = names == m_model->names();
+        if (same)
+            names = {}; // freeing a million names here spares the window
     };
     if (isSmallDirectory(m_path)) {
         compare();
@@ -259,6 +266,7 @@ void FileListBox::load(const QString& path)
         names = std::move(m_offeredFiles);
         withdrawListing();
     } else {
+        emit Reading(path);
         names = scanDirectoryInBackground(path, &m_pattern, false).files; // fails before anything changes
     }
     m_loaded = true;
@@ -279,6 +287,12 @@ void FileListBox::select(int index)
     } else {
         const QModelIndex item = m_model->index(index);
         selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+        if (index >= LayoutBatch && !visualRect(item).isValid()) {
+            // Its slice is not placed yet: place all now, so that the entry can be shown.
+            setLayoutMode(QListView::SinglePass);
+            doItemsLayout();
+            setLayoutMode(QListView::Batched);
+        }
         scrollTo(item);
     }
     m_selecting = false;

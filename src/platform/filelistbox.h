@@ -85,6 +85,8 @@ signals:
     void PathChange();
     //! FollowDisk left nothing selected where an entry was selected.
     void SelectionLost();
+    //! The directory is about to be read for the list: changes to it made before are covered.
+    void Reading(const QString& path);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -96,6 +98,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static constexpr int LayoutBatch = 100000;
+
     void load(const QString& path);
     //! The list is read when it is first needed, not when it is made: the start-up may choose
     //! another folder.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -23,7 +24,10 @@ FolderWatch::FolderWatch(QObject* parent) : QObject(parent)
 {
     m_gather.setSingleShot(true);
     m_gather.setInterval(GatherMilliseconds);
-    connect(&m_gather, &QTimer::timeout, this, &FolderWatch::Changed);
+    connect(&m_gather, &QTimer::timeout, this, [this] {
+        m_pending = Seen::Nothing;
+        emit Changed();
+    });
     // Inotify names the folder by its bytes, so that a name that is not UTF-8 is watched too.
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
@@ -46,11 +50,12 @@ void FolderWatch::setFolder(const QString& path)
     m_folder = path;
     if (m_fd < 0 || path.isEmpty())
         return;
-    // The kernel walks the folder's cached entries to add a watch: a big folder's would stall.
+    // The kernel walks the folder's cached entries to add a watch: a big folder's would stall, one
+    // of some 100 000 entries takes a few milliseconds.
     const QByteArray encoded = encodeFileName(path);
     int watch = -1;
     const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
-    if (QCoreApplication::instance() && !isSmallDirectory(path))
+    if (QCoreApplication::instance() && !isSmallDirectory(path, 4 * 1024 * 1024))
         runDirectoryWork(add);
     else
         add();
@@ -60,15 +65,16 @@ void FolderWatch::setFolder(const QString& path)
 void FolderWatch::unwatch()
 {
     m_gather.stop();
+    m_pending = Seen::Nothing;
     if (m_watch >= 0)
         inotify_rm_watch(m_fd, m_watch);
     m_watch = -1;
 }
 
-void FolderWatch::readEvents()
+FolderWatch::Seen FolderWatch::takeEvents()
 {
     alignas(inotify_event) char buffer[4096];
-    bool relevant = false;
+    Seen seen = Seen::Nothing;
     for (;;) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
         if (length <= 0)
@@ -76,16 +82,36 @@ void FolderWatch::readEvents()
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             // Events of a watch already replaced may still be queued.
-            if (event->wd == m_watch || (event->mask & IN_Q_OVERFLOW))
-                relevant = true;
+            if (event->wd == m_watch || (event->mask & IN_Q_OVERFLOW)) {
+                const bool folder =
+                    event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW);
+                seen = folder ? Seen::Folder : std::max(seen, Seen::Entries);
+            }
             if (event->wd == m_watch && (event->mask & IN_IGNORED))
                 m_watch = -1;
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
+    return seen;
+}
+
+void FolderWatch::readEvents()
+{
+    m_pending = std::max(m_pending, takeEvents());
     // Gathered from the first change: a steady stream of changes still shows within the interval.
-    if (relevant && !m_gather.isActive())
+    if (m_pending != Seen::Nothing && !m_gather.isActive())
         m_gather.start();
+}
+
+void FolderWatch::coverChanges(const QString& path)
+{
+    if (m_fd < 0 || path != m_folder)
+        return;
+    readEvents();
+    if (m_pending == Seen::Entries) {
+        m_pending = Seen::Nothing;
+        m_gather.stop();
+    }
 }
 
 } // namespace chimlark

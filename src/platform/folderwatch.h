@@ -23,6 +23,9 @@ public:
     QString folder() const { return m_folder; }
     //! Whether the folder is really watched.
     bool isWatching() const { return m_watch >= 0; }
+    //! The folder is being read in full: the changes to its entries seen so far are in what is
+    //! read, so they raise no Changed. Changes to the folder itself (removed, moved) still do.
+    void coverChanges(const QString& path);
 
     static constexpr int GatherMilliseconds = 200;
 
@@ -31,6 +34,14 @@ signals:
 
 private:
     void readEvents();
+    //! Reads the queued events; returns what they tell.
+    enum class Seen
+    {
+        Nothing,
+        Entries,
+        Folder
+    };
+    Seen takeEvents();
     void unwatch();
 
     int m_fd = -1;
@@ -38,6 +49,7 @@ private:
     QString m_folder;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_gather;
+    Seen m_pending = Seen::Nothing; //!< since the gathering began
 };
 
 } // namespace chimlark

@@ -4,6 +4,10 @@
 
 #include <QStorageInfo>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace chimlark {
 
 namespace {
@@ -69,7 +73,36 @@ bool isNetworkFileSystem(const QByteArray& type)
 
 } // namespace
 
+SystemVolumeService::SystemVolumeService() : m_mounts(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+SystemVolumeService::~SystemVolumeService()
+{
+    if (m_mounts >= 0)
+        ::close(m_mounts);
+}
+
+bool SystemVolumeService::mountsChanged()
+{
+    if (m_mounts < 0)
+        return true; // nothing tells: read every time
+    // The kernel reports a change of the mount table once to each open file of it.
+    pollfd watch{.fd = m_mounts, .events = POLLPRI, .revents = 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR));
+}
+
 QStringList SystemVolumeService::drives()
+{
+    if (mountsChanged() || !m_known) {
+        m_roots = readDrives();
+        m_known = true;
+    }
+    QStringList roots = m_roots;
+    // A root can go while its volume stays mounted (a bind mount's directory removed).
+    roots.removeIf([](const QString& root) { return !isDirectory(root); });
+    return roots;
+}
+
+QStringList SystemVolumeService::readDrives()
 {
     QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -95,9 +128,7 @@ QStringList SystemVolumeService::drives()
 
 bool SystemVolumeService::isAvailable(const QString& root)
 {
-    if (!drives().contains(root))
-        return false;
-    return isDirectory(root);
+    return drives().contains(root);
 }
 
 } // namespace chimlark

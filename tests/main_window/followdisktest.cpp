@@ -71,6 +71,8 @@ private slots:
     void failedCommandOnAGoneFileDropsTheGhost_data();
     void failedCommandOnAGoneFileDropsTheGhost();
     void aFolderNamedInBytesIsWatched();
+    void aFullReadCoversTheChangesBeforeIt_data();
+    void aFullReadCoversTheChangesBeforeIt();
     void namesInBytesFollowTheDisk();
     void aFolderThatCannotBeWatchedStillWorks();
 
@@ -283,6 +285,46 @@ void FollowDiskTest::aFolderNamedInBytesIsWatched()
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, Settled);
     removeFile(name);
     QCOMPARE(::rmdir(encodeFileName(folder).constData()), 0);
+}
+
+void FollowDiskTest::aFullReadCoversTheChangesBeforeIt_data()
+{
+    QTest::addColumn<bool>("removeFolder");
+    QTest::addColumn<bool>("changeAfterRead");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("entry changed before the read") << false << false << false;
+    QTest::newRow("entry changed after the read") << false << true << true;
+    QTest::newRow("folder removed before the read") << true << false << true;
+}
+
+// A list that reads its folder again (a delete or rename re-reads it) needs no second read for
+// the changes it has just seen.
+void FollowDiskTest::aFullReadCoversTheChangesBeforeIt()
+{
+    QFETCH(bool, removeFolder);
+    QFETCH(bool, changeAfterRead);
+    QFETCH(bool, changed);
+    const QString folder = m_f->dir.createDirectory(QStringLiteral("watched"));
+    FolderWatch watch;
+    QSignalSpy spy(&watch, &FolderWatch::Changed);
+    watch.setFolder(folder);
+    QVERIFY(watch.isWatching());
+    const QString name = folder + QStringLiteral("/a.wav");
+    if (!changeAfterRead)
+        writeWave(name);
+    if (removeFolder) {
+        removeFile(name);
+        QCOMPARE(::rmdir(encodeFileName(folder).constData()), 0);
+    }
+    QTest::qWait(20); // some of the events are read before the read, some are still queued
+    if (!changeAfterRead && !removeFolder)
+        writeWave(folder + QStringLiteral("/b.wav"));
+    watch.coverChanges(folder);
+    watch.coverChanges(m_f->dir.path()); // another folder's read covers nothing here
+    if (changeAfterRead)
+        writeWave(name);
+    QTest::qWait(2 * FolderWatch::GatherMilliseconds + 400);
+    QCOMPARE(spy.size(), changed ? 1 : 0);
 }
 
 void FollowDiskTest::namesInBytesFollowTheDisk()

@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace chimlark;
@@ -35,6 +36,7 @@ private slots:
     void driveOfTakesLongestRoot_data();
     void driveOfTakesLongestRoot();
     void systemVolumes();
+    void systemVolumesFollowMounts();
 
 private:
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
@@ -225,6 +227,45 @@ void DriveListBoxTest::systemVolumes()
     DriveListBox list(volumes);
     list.setDrive(QStringLiteral("/usr"));
     QCOMPARE(list.Drive(), volumes.driveOf(QStringLiteral("/usr")));
+}
+
+// The mount table is kept between calls: a volume mounted or unmounted since is still seen at once,
+// by the service and by the list when it opens.
+void DriveListBoxTest::systemVolumesFollowMounts()
+{
+    SystemVolumeService volumes;
+    DriveListBox list(volumes);
+    const QString source = path(QStringLiteral("C"));
+    const QString point = path(QStringLiteral("D"));
+    QVERIFY(!volumes.drives().contains(point));
+    QCOMPARE(volumes.driveOf(point + QStringLiteral("/x")), volumes.driveOf(m_dir->path()));
+    QCOMPARE(list.findData(point), -1);
+    const QByteArray mountCommand = "mount --bind '" + source.toUtf8() + "' '" + point.toUtf8() + "' 2>/dev/null";
+    if (std::system(mountCommand.constData()) != 0)
+        QSKIP("binding a directory needs the right to mount");
+    struct Unmount
+    {
+        QByteArray point;
+        bool done = false;
+        ~Unmount()
+        {
+            if (!done)
+                (void)std::system(("umount '" + point + "'").constData());
+        }
+    } unmount{point.toUtf8()};
+    if (QStorageInfo(point).device().startsWith("/dev/")) {
+        QVERIFY(volumes.drives().contains(point));
+        QVERIFY(volumes.isAvailable(point));
+        QCOMPARE(volumes.driveOf(point + QStringLiteral("/x")), point);
+        list.showPopup();
+        QVERIFY(list.findData(point) >= 0);
+        list.hidePopup();
+    }
+    QCOMPARE(std::system(("umount '" + point.toUtf8() + "'").constData()), 0);
+    unmount.done = true;
+    QVERIFY(!volumes.drives().contains(point));
+    QVERIFY(!volumes.isAvailable(point));
+    QCOMPARE(volumes.driveOf(point + QStringLiteral("/x")), volumes.driveOf(m_dir->path()));
 }
 
 CHIMLARK_TEST_MAIN(DriveListBoxTest)

@@ -102,6 +102,7 @@ private slots:
     void keyboardMovesRaiseClick_data();
     void keyboardMovesRaiseClick();
     void tabbingInSelectsNothing();
+    void largeDirectory_data();
     void largeDirectory();
 
 private:
@@ -531,9 +532,17 @@ void FileListBoxTest::tabbingInSelectsNothing()
 }
 
 // 100 000 entries: every name is there, and the view neither measures nor draws them one by one.
+void FileListBoxTest::largeDirectory_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("placed at once") << 100000;
+    // Beyond this the view places its rows in slices between repaints.
+    QTest::newRow("placed in slices") << 150001;
+}
+
 void FileListBoxTest::largeDirectory()
 {
-    constexpr int count = 100000;
+    QFETCH(int, count);
     const QString big = m_dir->createDirectory(QStringLiteral("big"));
     const QByteArray base = QFile::encodeName(big);
     for (int i = 1; i <= count; ++i) {
@@ -551,7 +560,7 @@ void FileListBoxTest::largeDirectory()
     QCOMPARE(m_list->ListCount(), count);
     QCOMPARE(m_list->List(0), QStringLiteral("f1.wav"));
     QCOMPARE(m_list->List(1), QStringLiteral("f2.wav"));
-    QCOMPARE(m_list->List(count - 1), QStringLiteral("f100000.wav"));
+    QCOMPARE(m_list->List(count - 1), QStringLiteral("f%1.wav").arg(count));
     QVERIFY2(delegate->sizeHints < 100, qPrintable(QString::number(delegate->sizeHints)));
     QVERIFY2(delegate->paints < 100, qPrintable(QString::number(delegate->paints)));
 
