@@ -434,20 +434,10 @@ void StartUpTest::windowHasTheDesignTimeLook()
 {
     MainWindowFixture f;
     frmChimlark32& w = f.start();
-    QCOMPARE(w.windowTitle(), QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く"));
+    // The captions are checked word for word by the caption test's table.
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.minimumSize(), w.maximumSize());
-    QCOMPARE(w.cmdExit().text(), QStringLiteral("終了(e&Xit)"));
-    QCOMPARE(w.fraWaveDirectory().title(),
-             QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"));
-    QCOMPARE(w.cmdWave().text(), QStringLiteral("鳴らす(&Wave)"));
-    QCOMPARE(w.cmdHelp().text(), QStringLiteral("ﾍﾙﾌﾟ(&?)"));
-    QCOMPARE(w.cmdCopy().text(), QStringLiteral("コピー(&Copy)"));
-    QCOMPARE(w.fraCopyDirectory().title(), QStringLiteral("コピー先のディレクトリ(C&opyDirectory)"));
-    QCOMPARE(w.cmdDelete().text(), QStringLiteral("削除(&Delete)"));
-    QCOMPARE(w.cmdBrowse().text(), QStringLiteral("参照(&Browse)..."));
-    QCOMPARE(w.cmdRename().text(), QStringLiteral("改名(&Rename)"));
     QVERIFY(w.lblCopyRight().text().contains(QStringLiteral("Chimlark32")));
     QVERIFY(w.lblCopyRight().text().contains(QStringLiteral(CHIMLARK_VERSION)));
     QVERIFY(!w.lblCheckFontSize().isVisible());
