@@ -25,7 +25,8 @@ ControlSet::~ControlSet() = default;
 QWidget& ControlSet::control(const QString& name) const
 {
     QWidget* widget = m_controls.value(name);
-    Q_ASSERT_X(widget, "ControlSet::control", qPrintable(name));
+    if (!widget)
+        qFatal("no control named %s in the control set", qPrintable(name));
     return *widget;
 }
 
@@ -35,7 +36,7 @@ void ControlSet::show()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-MainWindowFixture::MainWindowFixture()
+MainWindowControlSet::MainWindowControlSet()
 {
     QWidget* w = m_window.get();
     w->setFont(controlFont());
@@ -85,7 +86,7 @@ MainWindowFixture::MainWindowFixture()
     twips::setGeometry(*cmdRename, 3045, 4725, 1380, 450);
 }
 
-MainWindowControls MainWindowFixture::controls()
+MainWindowControls MainWindowControlSet::controls()
 {
     return {*m_window,  *fraWaveDirectory, *dirWave,          *filWave,   *drvWave,     *cmdWave,
             *spnWave,   *fraCopyDirectory, *txtCopyDirectory, *cmdBrowse, *txtMessage,  *cmdCopy,

@@ -16,7 +16,7 @@
 #include <vector>
 
 using namespace chimlark;
-using chimlark::test::MainWindowFixture;
+using chimlark::test::MainWindowControlSet;
 using chimlark::test::reportedGeometry;
 
 namespace {
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QRect, expected);
 
         twips::setDpiOverride(dpi);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         MainWindowControls controls = fixture.controls();
         LayoutMainWindow(controls, units(fontWidth, fontHeight));
 
@@ -209,7 +209,7 @@ private slots:
         const double H = fontHeight;
 
         twips::setDpiOverride(dpi);
-        MainWindowFixture f;
+        MainWindowControlSet f;
         MainWindowControls controls = f.controls();
         LayoutMainWindow(controls, units(fontWidth, fontHeight));
 
@@ -244,7 +244,7 @@ private slots:
     void windowSizeIsOuterSize()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         fixture.show();
         const QSize frameExtra = fixture.window().frameGeometry().size() - fixture.window().size();
         MainWindowControls controls = fixture.controls();
@@ -257,7 +257,7 @@ private slots:
     void leavesWindowPositionAlone()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         fixture.window().move(123, 45);
         MainWindowControls controls = fixture.controls();
         LayoutMainWindow(controls, units(240, 255));
@@ -269,7 +269,7 @@ private slots:
     void driveListAndLabelKeepTheirOwnSize()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         fixture.drvWave->setFixedHeight(fixture.drvWave->sizeHint().height());
         fixture.lblCopyRight->setLabelFont(controlFont());
         fixture.lblCopyRight->setAutoSize(true);
@@ -290,10 +290,10 @@ private slots:
     void largerGlyphEnlargesInProportion()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture small;
+        MainWindowControlSet small;
         MainWindowControls smallControls = small.controls();
         LayoutMainWindow(smallControls, units(240, 255));
-        MainWindowFixture large;
+        MainWindowControlSet large;
         MainWindowControls largeControls = large.controls();
         LayoutMainWindow(largeControls, units(360, 383));
         const double scale = 1.5;

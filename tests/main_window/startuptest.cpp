@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "commandbutton.h"
+#include "designtable.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "filelistbox.h"
@@ -11,6 +12,7 @@
 #include "textbox.h"
 #include "twips.h"
 #include "unprivileged.h"
+#include "widgetdriving.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -365,12 +367,7 @@ void StartUpTest::enterOutsideAButtonPressesPlay()
     MainWindowFixture f;
     const QString wave = f.dir.createWave(QStringLiteral("app/a.wav"));
     frmChimlark32& w = f.start();
-    QWidget* target = focus == QStringLiteral("filWave") ? static_cast<QWidget*>(&w.filWave())
-                      : focus == QStringLiteral("txtCopyDirectory")
-                          ? static_cast<QWidget*>(&w.txtCopyDirectory())
-                      : focus == QStringLiteral("txtMessage") ? static_cast<QWidget*>(&w.txtMessage())
-                      : focus == QStringLiteral("drvWave")    ? static_cast<QWidget*>(&w.drvWave())
-                                                              : static_cast<QWidget*>(&w.spnWave());
+    QWidget* target = &controlNamed(w, focus);
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key_Return);
@@ -390,10 +387,7 @@ void StartUpTest::escapePressesRenameWhereverTheFocusIs()
                             static_cast<QWidget*>(&w.filWave())}) {
         target->setFocus();
         // The rename dialog opens modally: close it as soon as it shows.
-        QTimer::singleShot(0, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->close();
-        });
+        whenModalOpens([](QWidget& dialog) { dialog.close(); });
         QTest::keyClick(target, Qt::Key_Escape);
     }
     QCOMPARE(renamed.count(), 3);
