@@ -93,9 +93,16 @@ void frmFileRename::layoutDialog()
     learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
         FileRenameDialogControls controls{
-            *this,        *m_fraOldFileName, *m_lblOldFileName, *m_fraNewFileName, *m_txtNewFileName,
-            *m_cmdCancel, *m_cmdRename};
-        LayoutFileRenameDialog(controls, m_state, screenSizeTwips());
+            .window = *this,
+            .fraOldFileName = *m_fraOldFileName,
+            .lblOldFileName = *m_lblOldFileName,
+            .fraNewFileName = *m_fraNewFileName,
+            .txtNewFileName = *m_txtNewFileName,
+            .cmdCancel = *m_cmdCancel,
+            .cmdRename = *m_cmdRename,
+        };
+        LayoutFileRenameDialog(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight},
+                               screenSizeTwips());
         return;
     }
     centreOnScreen(*this, screenSizeTwips());

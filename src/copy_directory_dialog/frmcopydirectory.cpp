@@ -99,9 +99,16 @@ void frmCopyDirectory::layoutDialog()
     // the outer size and position include the frame before the window is shown.
     learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
-        CopyDirectoryDialogControls controls{*this,        *m_drvCopy, *m_dirCopy, *m_txtCopyDirectory,
-                                             *m_cmdCancel, *m_cmdOK};
-        LayoutCopyDirectoryDialog(controls, m_state, screenSizeTwips());
+        CopyDirectoryDialogControls controls{
+            .window = *this,
+            .drvCopy = *m_drvCopy,
+            .dirCopy = *m_dirCopy,
+            .txtCopyDirectory = *m_txtCopyDirectory,
+            .cmdCancel = *m_cmdCancel,
+            .cmdOK = *m_cmdOK,
+        };
+        LayoutCopyDirectoryDialog(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight},
+                                  screenSizeTwips());
         return;
     }
     centreOnScreen(*this, screenSizeTwips());

@@ -1,6 +1,5 @@
 #include "dialoglayouts.h"
 
-#include "appstate.h"
 #include "layoutrules.h"
 #include "twips.h"
 
@@ -24,11 +23,11 @@ void centreOnScreen(QWidget& window, QSizeF screenTwips)
     twips::setLeft(window, (screenTwips.width() - twips::Width(window)) / 2);
 }
 
-void LayoutFileRenameDialog(FileRenameDialogControls& c, const AppState& state, QSizeF screenTwips)
+void LayoutFileRenameDialog(FileRenameDialogControls& c, FontUnits units, QSizeF screenTwips)
 {
     using namespace layout;
-    const double W = state.FontWidth;
-    const double H = state.FontHeight;
+    const double W = units.width;
+    const double H = units.height;
     const double screenWidth = screenTwips.width();
     const double screenHeight = screenTwips.height();
 
@@ -50,11 +49,11 @@ void LayoutFileRenameDialog(FileRenameDialogControls& c, const AppState& state, 
     applyRules(rules);
 }
 
-void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& c, const AppState& state, QSizeF screenTwips)
+void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& c, FontUnits units, QSizeF screenTwips)
 {
     using namespace layout;
-    const double W = state.FontWidth;
-    const double H = state.FontHeight;
+    const double W = units.width;
+    const double H = units.height;
     const double screenWidth = screenTwips.width();
     const double screenHeight = screenTwips.height();
 

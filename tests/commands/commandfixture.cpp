@@ -57,9 +57,22 @@ void CommandFixture::UpdateCommandsForSelection()
 
 FileCommandContext CommandFixture::context()
 {
-    return FileCommandContext{*window,   *filWave,       *dirWave,   *txtCopyDirectory, *txtMessage,
-                              *cmdWave,  *cmdCopy,       *cmdDelete, *cmdRename,        *spnWave,
-                              FileIndex, OperationCount, state,      fakes->services()};
+    return FileCommandContext{
+        .window = *window,
+        .filWave = *filWave,
+        .dirWave = *dirWave,
+        .txtCopyDirectory = *txtCopyDirectory,
+        .txtMessage = *txtMessage,
+        .cmdWave = *cmdWave,
+        .cmdCopy = *cmdCopy,
+        .cmdDelete = *cmdDelete,
+        .cmdRename = *cmdRename,
+        .spnWave = *spnWave,
+        .FileIndex = FileIndex,
+        .OperationCount = OperationCount,
+        .state = state,
+        .services = fakes->services(),
+    };
 }
 
 QByteArray contentsFor(const QString& name)

@@ -206,7 +206,7 @@ private slots:
                 .cmdHelp = w->cmdHelp(),
                 .lblCopyRight = w->lblCopyRight(),
             };
-            LayoutMainWindow(controls, state);
+            LayoutMainWindow(controls, {.width = state.FontWidth, .height = state.FontHeight});
         }
         QWidget& widget = controlNamed(*form, control);
         QCOMPARE(widget.size(), size);

@@ -224,12 +224,9 @@ const std::vector<DesignPlacement>& designTimeCases()
     return cases;
 }
 
-AppState units(qint16 width, qint16 height)
+FontUnits units(qint16 width, qint16 height)
 {
-    AppState state;
-    state.FontWidth = width;
-    state.FontHeight = height;
-    return state;
+    return {.width = width, .height = height};
 }
 
 QSizeF toTwips(QSize pixels)

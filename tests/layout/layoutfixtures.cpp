@@ -88,9 +88,25 @@ MainWindowControlSet::MainWindowControlSet()
 
 MainWindowControls MainWindowControlSet::controls()
 {
-    return {*m_window,  *fraWaveDirectory, *dirWave,          *filWave,   *drvWave,     *cmdWave,
-            *spnWave,   *fraCopyDirectory, *txtCopyDirectory, *cmdBrowse, *txtMessage,  *cmdCopy,
-            *cmdDelete, *cmdRename,        *cmdExit,          *cmdHelp,   *lblCopyRight};
+    return {
+        .window = *m_window,
+        .fraWaveDirectory = *fraWaveDirectory,
+        .dirWave = *dirWave,
+        .filWave = *filWave,
+        .drvWave = *drvWave,
+        .cmdWave = *cmdWave,
+        .spnWave = *spnWave,
+        .fraCopyDirectory = *fraCopyDirectory,
+        .txtCopyDirectory = *txtCopyDirectory,
+        .cmdBrowse = *cmdBrowse,
+        .txtMessage = *txtMessage,
+        .cmdCopy = *cmdCopy,
+        .cmdDelete = *cmdDelete,
+        .cmdRename = *cmdRename,
+        .cmdExit = *cmdExit,
+        .cmdHelp = *cmdHelp,
+        .lblCopyRight = *lblCopyRight,
+    };
 }
 
 FileRenameDialogFixture::FileRenameDialogFixture()
@@ -116,8 +132,15 @@ FileRenameDialogFixture::FileRenameDialogFixture()
 
 FileRenameDialogControls FileRenameDialogFixture::controls()
 {
-    return {*m_window,       *fraOldFileName, *lblOldFileName, *fraNewFileName,
-            *txtNewFileName, *cmdCancel,      *cmdRename};
+    return {
+        .window = *m_window,
+        .fraOldFileName = *fraOldFileName,
+        .lblOldFileName = *lblOldFileName,
+        .fraNewFileName = *fraNewFileName,
+        .txtNewFileName = *txtNewFileName,
+        .cmdCancel = *cmdCancel,
+        .cmdRename = *cmdRename,
+    };
 }
 
 CopyDirectoryDialogFixture::CopyDirectoryDialogFixture()
@@ -143,7 +166,14 @@ CopyDirectoryDialogFixture::CopyDirectoryDialogFixture()
 
 CopyDirectoryDialogControls CopyDirectoryDialogFixture::controls()
 {
-    return {*m_window, *drvCopy, *dirCopy, *txtCopyDirectory, *cmdCancel, *cmdOK};
+    return {
+        .window = *m_window,
+        .drvCopy = *drvCopy,
+        .dirCopy = *dirCopy,
+        .txtCopyDirectory = *txtCopyDirectory,
+        .cmdCancel = *cmdCancel,
+        .cmdOK = *cmdOK,
+    };
 }
 
 QRect reportedGeometry(const QWidget& control)

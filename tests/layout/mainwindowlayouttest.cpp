@@ -1,4 +1,3 @@
-#include "appstate.h"
 #include "commandbutton.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
@@ -139,12 +138,9 @@ const std::vector<LayoutCase>& mainWindowCases()
     return cases;
 }
 
-AppState units(qint16 width, qint16 height)
+FontUnits units(qint16 width, qint16 height)
 {
-    AppState state;
-    state.FontWidth = width;
-    state.FontHeight = height;
-    return state;
+    return {.width = width, .height = height};
 }
 
 } // namespace
