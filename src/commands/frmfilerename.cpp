@@ -2,7 +2,7 @@
 
 #include "appstate.h"
 #include "commandbutton.h"
-#include "commanderror.h"
+#include "errorboundary.h"
 #include "designtable.h"
 #include "dialoglayouts.h"
 #include "filenames.h"
@@ -153,9 +153,9 @@ void frmFileRename::cmdRename_Click()
     try {
         m_services.files.rename(m_state.RenameDirectory + m_state.RenameFileName,
                                 m_state.RenameDirectory + newName);
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') +
-                                            QLatin1Char('\r') + errorText(error),
+                                            QLatin1Char('\r') + caughtErrorText(),
                                         MessageBoxService::OkStop);
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;

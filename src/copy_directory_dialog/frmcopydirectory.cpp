@@ -6,6 +6,7 @@
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
+#include "errorboundary.h"
 #include "drivelistbox.h"
 #include "fonts.h"
 #include "messageboxservice.h"
@@ -138,13 +139,7 @@ void frmCopyDirectory::Load()
 
 void frmCopyDirectory::drvCopy_Change()
 {
-    try {
-        m_dirCopy->setPathToDrive(m_drvCopy->Drive());
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(
-            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
-            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
-    }
+    changeDrive(*m_dirCopy, m_drvCopy->Drive(), m_services.messages);
 }
 
 void frmCopyDirectory::dirCopy_Change()

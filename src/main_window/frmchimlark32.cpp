@@ -9,6 +9,7 @@
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
+#include "errorboundary.h"
 #include "drivelistbox.h"
 #include "filecommandcontext.h"
 #include "filecommands.h"
@@ -446,13 +447,7 @@ void frmChimlark32::Unload()
 void frmChimlark32::drvWave_Change()
 {
     Busy busy(*this);
-    try {
-        m_dirWave->setPathToDrive(m_drvWave->Drive());
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(
-            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
-            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
-    }
+    changeDrive(*m_dirWave, m_drvWave->Drive(), m_services.messages);
 }
 
 void frmChimlark32::dirWave_Change()
@@ -467,11 +462,7 @@ void frmChimlark32::dirWave_Change()
 void frmChimlark32::filWave_Click()
 {
     Busy busy(*this);
-    try {
-        UpdateCommandsForSelection();
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
-    }
+    showingErrors(m_services.messages, [this] { UpdateCommandsForSelection(); });
 }
 
 void frmChimlark32::UpdateCommandsForSelection()
@@ -507,7 +498,7 @@ void frmChimlark32::PlayWave()
 void frmChimlark32::StepNext()
 {
     Busy busy(*this);
-    try {
+    showingErrors(m_services.messages, [this] {
         ++m_fileIndex;
         if (m_fileIndex < m_filWave->ListCount()) {
             m_filWave->setListIndex(m_fileIndex);
@@ -516,15 +507,13 @@ void frmChimlark32::StepNext()
         }
         m_services.beep.beep();
         m_fileIndex = m_filWave->ListCount() - 1;
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
-    }
+    });
 }
 
 void frmChimlark32::StepPrevious()
 {
     Busy busy(*this);
-    try {
+    showingErrors(m_services.messages, [this] {
         --m_fileIndex;
         if (m_fileIndex < 0) {
             m_services.beep.beep();
@@ -542,9 +531,7 @@ void frmChimlark32::StepPrevious()
         }
         m_filWave->setListIndex(m_fileIndex);
         PlayWave();
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
-    }
+    });
 }
 
 void frmChimlark32::cmdHelp_Click()
