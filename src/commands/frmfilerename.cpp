@@ -12,6 +12,7 @@
 #include "label.h"
 #include "messageboxservice.h"
 #include "platformerror.h"
+#include "screencentre.h"
 #include "taborder.h"
 #include "textbox.h"
 #include "twips.h"

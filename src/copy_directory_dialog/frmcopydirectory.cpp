@@ -11,6 +11,7 @@
 #include "fonts.h"
 #include "messageboxservice.h"
 #include "platformerror.h"
+#include "screencentre.h"
 #include "taborder.h"
 #include "textbox.h"
 #include "twips.h"

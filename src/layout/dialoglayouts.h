@@ -8,12 +8,6 @@ class QWidget;
 
 namespace chimlark {
 
-//! The primary screen's size in twips (empty when there is no screen).
-QSizeF screenSizeTwips();
-
-//! Places the window in the middle of a screen of the given size in twips, by its outer size.
-void centreOnScreen(QWidget& window, QSizeF screenTwips);
-
 //! The controls of the rename dialog that its layout places.
 struct FileRenameDialogControls
 {

@@ -28,6 +28,7 @@
 #include "paths.h"
 #include "platformerror.h"
 #include "pointerservice.h"
+#include "screencentre.h"
 #include "settingsstore.h"
 #include "soundservice.h"
 #include "spinbutton.h"

@@ -9,6 +9,7 @@
 #include "frmcopydirectory.h"
 #include "frmfilerename.h"
 #include "layoutfixtures.h"
+#include "screencentre.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "textbox.h"
