@@ -9,11 +9,11 @@
 #include "testdir.h"
 #include "testmain.h"
 #include "textbox.h"
+#include "widgetdriving.h"
 
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 using namespace chimlark;
@@ -294,15 +294,20 @@ private slots:
     {
         mainText->setText(dir->filePath(QStringLiteral("dest")));
         QPointer<QWidget> seen;
-        QTimer::singleShot(0, owner.get(), [&] {
-            auto* modal = qobject_cast<frmCopyDirectory*>(QApplication::activeModalWidget());
-            QVERIFY(modal);
-            seen = modal;
-            QCOMPARE(modal->parentWidget(), owner.get());
-            modal->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
-            modal->cmdOK().click();
-        });
+        bool opened = false;
+        whenModalOpens(
+            [&](QWidget& shown) {
+                auto* modal = qobject_cast<frmCopyDirectory*>(&shown);
+                QVERIFY(modal);
+                opened = true;
+                seen = modal;
+                QCOMPARE(modal->parentWidget(), owner.get());
+                modal->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+                modal->cmdOK().click();
+            },
+            owner.get());
         showCopyDirectoryDialog(*mainText, state, fakes->services(), owner.get());
+        QVERIFY(opened);
         QVERIFY(seen.isNull());
         QCOMPARE(mainText->Text(), dir->filePath(QStringLiteral("other")));
         QVERIFY(owner->findChildren<frmCopyDirectory*>().isEmpty());
