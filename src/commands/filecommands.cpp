@@ -3,8 +3,8 @@
 #include "activitylog.h"
 #include "appstate.h"
 #include "commandbutton.h"
-#include "commanderror.h"
 #include "dirlistbox.h"
+#include "errorboundary.h"
 #include "filecommandcontext.h"
 #include "filelistbox.h"
 #include "fileservice.h"
@@ -17,16 +17,22 @@
 #include "qint16math.h"
 #include "textbox.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <functional>
 
 namespace chimlark {
 
 namespace {
 
-void reportFailure(FileCommandContext& context, const std::exception& error)
+//! Runs a command's work at the boundary; after a failure, shown, the pointer is the default one.
+bool runCommand(FileCommandContext& context, const std::function<void()>& work)
 {
-    context.services.messages.ShowMessage(errorText(error), MessageBoxService::OkOnly);
+    if (showingErrors(context.services.messages, work))
+        return true;
     context.services.pointer.SetBusyPointer(PointerService::Default);
+    return false;
 }
 
 QString selectedPath(FileCommandContext& context)
@@ -170,23 +176,17 @@ void renameSelectedFile(FileCommandContext& context)
     // The log line names the entry found again, whose name is the new name exactly as typed; a
     // name that took the file out of the directory is in no entry and is logged as typed too.
     // A rename that was done is logged even when the re-read then fails.
-    const auto logRename = [&] {
+    const auto logRename = qScopeGuard([&] {
         if (renamed)
             AppendLogLine(context.txtMessage, RenameLogEntry(context.OperationCount, state.RenameFileName));
-    };
-    try {
-        context.filWave.Refresh();
-        int index = 0;
-        while (index < context.filWave.ListCount() && context.filWave.List(index) != state.RenameFileName)
-            ++index;
-        context.FileIndex = index;
-        if (index < context.filWave.ListCount())
-            context.filWave.setListIndex(index);
-    } catch (const std::exception&) {
-        logRename();
-        throw;
-    }
-    logRename();
+    });
+    context.filWave.Refresh();
+    int index = 0;
+    while (index < context.filWave.ListCount() && context.filWave.List(index) != state.RenameFileName)
+        ++index;
+    context.FileIndex = index;
+    if (index < context.filWave.ListCount())
+        context.filWave.setListIndex(index);
 }
 
 } // namespace
@@ -194,32 +194,20 @@ void renameSelectedFile(FileCommandContext& context)
 void CopyCommand(FileCommandContext& context)
 {
     const QString source = selectedPath(context);
-    try {
-        copySelectedFile(context);
-    } catch (const std::exception& error) {
-        reportFailure(context, error);
+    if (!runCommand(context, [&] { copySelectedFile(context); }))
         dropIfGone(context, source);
-    }
 }
 
 void DeleteCommand(FileCommandContext& context)
 {
     const QString path = selectedPath(context);
-    try {
-        deleteSelectedFile(context);
-    } catch (const std::exception& error) {
-        reportFailure(context, error);
+    if (!runCommand(context, [&] { deleteSelectedFile(context); }))
         dropIfGone(context, path);
-    }
 }
 
 void RenameCommand(FileCommandContext& context)
 {
-    try {
-        renameSelectedFile(context);
-    } catch (const std::exception& error) {
-        reportFailure(context, error);
-    }
+    runCommand(context, [&] { renameSelectedFile(context); });
 }
 
 } // namespace chimlark

@@ -2,7 +2,7 @@
 
 #include "appstate.h"
 #include "commandbutton.h"
-#include "commanderror.h"
+#include "errorboundary.h"
 #include "designtable.h"
 #include "dialoglayouts.h"
 #include "filenames.h"
@@ -12,6 +12,7 @@
 #include "label.h"
 #include "messageboxservice.h"
 #include "platformerror.h"
+#include "screencentre.h"
 #include "taborder.h"
 #include "textbox.h"
 #include "twips.h"
@@ -93,9 +94,16 @@ void frmFileRename::layoutDialog()
     learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
         FileRenameDialogControls controls{
-            *this,        *m_fraOldFileName, *m_lblOldFileName, *m_fraNewFileName, *m_txtNewFileName,
-            *m_cmdCancel, *m_cmdRename};
-        LayoutFileRenameDialog(controls, m_state, screenSizeTwips());
+            .window = *this,
+            .fraOldFileName = *m_fraOldFileName,
+            .lblOldFileName = *m_lblOldFileName,
+            .fraNewFileName = *m_fraNewFileName,
+            .txtNewFileName = *m_txtNewFileName,
+            .cmdCancel = *m_cmdCancel,
+            .cmdRename = *m_cmdRename,
+        };
+        LayoutFileRenameDialog(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight},
+                               screenSizeTwips());
         return;
     }
     centreOnScreen(*this, screenSizeTwips());
@@ -146,9 +154,9 @@ void frmFileRename::cmdRename_Click()
     try {
         m_services.files.rename(m_state.RenameDirectory + m_state.RenameFileName,
                                 m_state.RenameDirectory + newName);
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') +
-                                            QLatin1Char('\r') + errorText(error),
+                                            QLatin1Char('\r') + caughtErrorText(),
                                         MessageBoxService::OkStop);
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;

@@ -6,10 +6,12 @@
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
+#include "errorboundary.h"
 #include "drivelistbox.h"
 #include "fonts.h"
 #include "messageboxservice.h"
 #include "platformerror.h"
+#include "screencentre.h"
 #include "taborder.h"
 #include "textbox.h"
 #include "twips.h"
@@ -99,9 +101,16 @@ void frmCopyDirectory::layoutDialog()
     // the outer size and position include the frame before the window is shown.
     learnFrameExtents(*this);
     if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
-        CopyDirectoryDialogControls controls{*this,        *m_drvCopy, *m_dirCopy, *m_txtCopyDirectory,
-                                             *m_cmdCancel, *m_cmdOK};
-        LayoutCopyDirectoryDialog(controls, m_state, screenSizeTwips());
+        CopyDirectoryDialogControls controls{
+            .window = *this,
+            .drvCopy = *m_drvCopy,
+            .dirCopy = *m_dirCopy,
+            .txtCopyDirectory = *m_txtCopyDirectory,
+            .cmdCancel = *m_cmdCancel,
+            .cmdOK = *m_cmdOK,
+        };
+        LayoutCopyDirectoryDialog(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight},
+                                  screenSizeTwips());
         return;
     }
     centreOnScreen(*this, screenSizeTwips());
@@ -131,13 +140,7 @@ void frmCopyDirectory::Load()
 
 void frmCopyDirectory::drvCopy_Change()
 {
-    try {
-        m_dirCopy->setPathToDrive(m_drvCopy->Drive());
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(
-            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
-            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
-    }
+    changeDrive(*m_dirCopy, m_drvCopy->Drive(), m_services.messages);
 }
 
 void frmCopyDirectory::dirCopy_Change()

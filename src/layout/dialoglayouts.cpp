@@ -1,34 +1,15 @@
 #include "dialoglayouts.h"
 
-#include "appstate.h"
 #include "layoutrules.h"
 #include "twips.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 namespace chimlark {
 
-QSizeF screenSizeTwips()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QSize pixels = screen->geometry().size();
-    return {twips::fromPixels(pixels.width()), twips::fromPixels(pixels.height())};
-}
-
-void centreOnScreen(QWidget& window, QSizeF screenTwips)
-{
-    twips::setTop(window, (screenTwips.height() - twips::Height(window)) / 2);
-    twips::setLeft(window, (screenTwips.width() - twips::Width(window)) / 2);
-}
-
-void LayoutFileRenameDialog(FileRenameDialogControls& c, const AppState& state, QSizeF screenTwips)
+void LayoutFileRenameDialog(FileRenameDialogControls& c, FontUnits units, QSizeF screenTwips)
 {
     using namespace layout;
-    const double W = state.FontWidth;
-    const double H = state.FontHeight;
+    const double W = units.width;
+    const double H = units.height;
     const double screenWidth = screenTwips.width();
     const double screenHeight = screenTwips.height();
 
@@ -50,11 +31,11 @@ void LayoutFileRenameDialog(FileRenameDialogControls& c, const AppState& state, 
     applyRules(rules);
 }
 
-void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& c, const AppState& state, QSizeF screenTwips)
+void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& c, FontUnits units, QSizeF screenTwips)
 {
     using namespace layout;
-    const double W = state.FontWidth;
-    const double H = state.FontHeight;
+    const double W = units.width;
+    const double H = units.height;
     const double screenWidth = screenTwips.width();
     const double screenHeight = screenTwips.height();
 

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "fontunits.h"
+
 #include <QSizeF>
 
 class QWidget;
 
 namespace chimlark {
-
-struct AppState;
-
-//! The primary screen's size in twips (empty when there is no screen).
-QSizeF screenSizeTwips();
-
-//! Places the window in the middle of a screen of the given size in twips, by its outer size.
-void centreOnScreen(QWidget& window, QSizeF screenTwips);
 
 //! The controls of the rename dialog that its layout places.
 struct FileRenameDialogControls
@@ -28,7 +22,7 @@ struct FileRenameDialogControls
 
 //! Arranges the rename dialog in font units, sizes it and centres it on a screen of the given size
 //! in twips.
-void LayoutFileRenameDialog(FileRenameDialogControls& controls, const AppState& state, QSizeF screenTwips);
+void LayoutFileRenameDialog(FileRenameDialogControls& controls, FontUnits units, QSizeF screenTwips);
 
 //! The controls of the copy-directory dialog that its layout places.
 struct CopyDirectoryDialogControls
@@ -43,7 +37,6 @@ struct CopyDirectoryDialogControls
 
 //! Arranges the copy-directory dialog in font units, sizes it and centres it on a screen of the
 //! given size in twips. The drive list keeps its height.
-void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& controls, const AppState& state,
-                               QSizeF screenTwips);
+void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& controls, FontUnits units, QSizeF screenTwips);
 
 } // namespace chimlark

@@ -1,6 +1,5 @@
 #include "fontunits.h"
 
-#include "appstate.h"
 #include "fonts.h"
 #include "label.h"
 #include "platformerror.h"
@@ -30,22 +29,21 @@ QSizeF labelSizeTwips(const Label& label)
     return {twips::Width(label), twips::Height(label)};
 }
 
-void MeasureFontUnits(Label& lblCheckFontSize, AppState& state)
+FontUnits MeasureFontUnits(Label& lblCheckFontSize)
 {
-    MeasureFontUnits(lblCheckFontSize, state, labelSizeTwips);
+    return MeasureFontUnits(lblCheckFontSize, labelSizeTwips);
 }
 
-void MeasureFontUnits(Label& lblCheckFontSize, AppState& state, const LabelMeasure& measure)
+FontUnits MeasureFontUnits(Label& lblCheckFontSize, const LabelMeasure& measure)
 {
     lblCheckFontSize.hide();
     lblCheckFontSize.setLabelFont(gothicFont(12));
     lblCheckFontSize.setCaption(QStringLiteral("愛"));
     const QSizeF glyph = measure(lblCheckFontSize);
-    const qint16 width = roundTwipsToUnit(glyph.width());
-    const qint16 height = roundTwipsToUnit(glyph.height());
-    state.FontWidth = width;
-    state.FontHeight = height;
+    const FontUnits units{.width = roundTwipsToUnit(glyph.width()),
+                          .height = roundTwipsToUnit(glyph.height())};
     lblCheckFontSize.hide();
+    return units;
 }
 
 } // namespace chimlark

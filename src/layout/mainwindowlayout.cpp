@@ -1,16 +1,15 @@
 #include "mainwindowlayout.h"
 
-#include "appstate.h"
 #include "label.h"
 #include "layoutrules.h"
 
 namespace chimlark {
 
-void LayoutMainWindow(MainWindowControls& c, const AppState& state)
+void LayoutMainWindow(MainWindowControls& c, FontUnits units)
 {
     using namespace layout;
-    const double W = state.FontWidth;
-    const double H = state.FontHeight;
+    const double W = units.width;
+    const double H = units.height;
 
     // The children of fraWaveDirectory are placed first, and the frame is sized around them.
     // The frame heights use W, not H.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "fontunits.h"
+
 class QWidget;
 
 namespace chimlark {
 
-struct AppState;
 class Label;
 
 //! The controls of the main window that its layout places. The children of a frame are children
@@ -30,9 +31,9 @@ struct MainWindowControls
     Label& lblCopyRight;
 };
 
-//! Arranges the main window in multiples of the font units FontWidth and FontHeight and sets its
+//! Arranges the main window in multiples of the font units and sets its
 //! outer size. The window's position is left alone; the drive list keeps its height and the credits
 //! label its own size.
-void LayoutMainWindow(MainWindowControls& controls, const AppState& state);
+void LayoutMainWindow(MainWindowControls& controls, FontUnits units);
 
 } // namespace chimlark

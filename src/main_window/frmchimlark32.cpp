@@ -9,6 +9,7 @@
 #include "dialoglayouts.h"
 #include "frameextents.h"
 #include "dirlistbox.h"
+#include "errorboundary.h"
 #include "drivelistbox.h"
 #include "filecommandcontext.h"
 #include "filecommands.h"
@@ -27,6 +28,7 @@
 #include "paths.h"
 #include "platformerror.h"
 #include "pointerservice.h"
+#include "screencentre.h"
 #include "settingsstore.h"
 #include "soundservice.h"
 #include "spinbutton.h"
@@ -363,7 +365,9 @@ void frmChimlark32::dropEvent(QDropEvent* event)
 void frmChimlark32::measureUnits()
 {
     try {
-        MeasureFontUnits(*m_lblCheckFontSize, m_state);
+        const FontUnits units = MeasureFontUnits(*m_lblCheckFontSize);
+        m_state.FontWidth = units.width;
+        m_state.FontHeight = units.height;
     } catch (const PlatformError&) {
         // A glyph beyond the 16-bit range leaves the units at zero: the design-time geometry stays.
     }
@@ -374,10 +378,25 @@ void frmChimlark32::layOut()
     if (m_state.FontWidth <= 0 || m_state.FontHeight <= 0)
         return;
     MainWindowControls controls{
-        *this,        *m_fraWaveDirectory, *m_dirWave,          *m_filWave,   *m_drvWave,     *m_cmdWave,
-        *m_spnWave,   *m_fraCopyDirectory, *m_txtCopyDirectory, *m_cmdBrowse, *m_txtMessage,  *m_cmdCopy,
-        *m_cmdDelete, *m_cmdRename,        *m_cmdExit,          *m_cmdHelp,   *m_lblCopyRight};
-    LayoutMainWindow(controls, m_state);
+        .window = *this,
+        .fraWaveDirectory = *m_fraWaveDirectory,
+        .dirWave = *m_dirWave,
+        .filWave = *m_filWave,
+        .drvWave = *m_drvWave,
+        .cmdWave = *m_cmdWave,
+        .spnWave = *m_spnWave,
+        .fraCopyDirectory = *m_fraCopyDirectory,
+        .txtCopyDirectory = *m_txtCopyDirectory,
+        .cmdBrowse = *m_cmdBrowse,
+        .txtMessage = *m_txtMessage,
+        .cmdCopy = *m_cmdCopy,
+        .cmdDelete = *m_cmdDelete,
+        .cmdRename = *m_cmdRename,
+        .cmdExit = *m_cmdExit,
+        .cmdHelp = *m_cmdHelp,
+        .lblCopyRight = *m_lblCopyRight,
+    };
+    LayoutMainWindow(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight});
 }
 
 void frmChimlark32::placeWindow()
@@ -385,7 +404,8 @@ void frmChimlark32::placeWindow()
     const auto top = parseSavedCoordinate(m_state.SavedTop);
     const auto left = parseSavedCoordinate(m_state.SavedLeft);
     if (top && left) {
-        const QRect frame(QPoint(twips::toPixels(*left), twips::toPixels(*top)), twips::outerGeometry(*this).size());
+        const QRect frame(QPoint(twips::toPixels(*left), twips::toPixels(*top)),
+                          twips::outerGeometry(*this).size());
         // A position saved on a monitor that has gone is not restored.
         if (isReachable(frame, screenGeometries())) {
             twips::setTop(*this, *top);
@@ -429,13 +449,7 @@ void frmChimlark32::Unload()
 void frmChimlark32::drvWave_Change()
 {
     Busy busy(*this);
-    try {
-        m_dirWave->setPathToDrive(m_drvWave->Drive());
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(
-            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
-            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
-    }
+    changeDrive(*m_dirWave, m_drvWave->Drive(), m_services.messages);
 }
 
 void frmChimlark32::dirWave_Change()
@@ -450,11 +464,7 @@ void frmChimlark32::dirWave_Change()
 void frmChimlark32::filWave_Click()
 {
     Busy busy(*this);
-    try {
-        UpdateCommandsForSelection();
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
-    }
+    showingErrors(m_services.messages, [this] { UpdateCommandsForSelection(); });
 }
 
 void frmChimlark32::UpdateCommandsForSelection()
@@ -490,7 +500,7 @@ void frmChimlark32::PlayWave()
 void frmChimlark32::StepNext()
 {
     Busy busy(*this);
-    try {
+    showingErrors(m_services.messages, [this] {
         ++m_fileIndex;
         if (m_fileIndex < m_filWave->ListCount()) {
             m_filWave->setListIndex(m_fileIndex);
@@ -499,15 +509,13 @@ void frmChimlark32::StepNext()
         }
         m_services.beep.beep();
         m_fileIndex = m_filWave->ListCount() - 1;
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
-    }
+    });
 }
 
 void frmChimlark32::StepPrevious()
 {
     Busy busy(*this);
-    try {
+    showingErrors(m_services.messages, [this] {
         --m_fileIndex;
         if (m_fileIndex < 0) {
             m_services.beep.beep();
@@ -525,9 +533,7 @@ void frmChimlark32::StepPrevious()
         }
         m_filWave->setListIndex(m_fileIndex);
         PlayWave();
-    } catch (const PlatformError& error) {
-        m_services.messages.ShowMessage(error.message(), MessageBoxService::OkOnly);
-    }
+    });
 }
 
 void frmChimlark32::cmdHelp_Click()
@@ -543,9 +549,22 @@ void frmChimlark32::cmdBrowse_Click()
 
 FileCommandContext frmChimlark32::commandContext()
 {
-    return FileCommandContext{*this,       *m_filWave,       *m_dirWave,   *m_txtCopyDirectory, *m_txtMessage,
-                              *m_cmdWave,  *m_cmdCopy,       *m_cmdDelete, *m_cmdRename,        *m_spnWave,
-                              m_fileIndex, m_operationCount, m_state,      m_services};
+    return FileCommandContext{
+        .window = *this,
+        .filWave = *m_filWave,
+        .dirWave = *m_dirWave,
+        .txtCopyDirectory = *m_txtCopyDirectory,
+        .txtMessage = *m_txtMessage,
+        .cmdWave = *m_cmdWave,
+        .cmdCopy = *m_cmdCopy,
+        .cmdDelete = *m_cmdDelete,
+        .cmdRename = *m_cmdRename,
+        .spnWave = *m_spnWave,
+        .FileIndex = m_fileIndex,
+        .OperationCount = m_operationCount,
+        .state = m_state,
+        .services = m_services,
+    };
 }
 
 void frmChimlark32::cmdCopy_Click()

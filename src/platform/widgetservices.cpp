@@ -18,7 +18,7 @@
 namespace chimlark {
 
 MessageBoxService::Answer WidgetMessageBoxService::ShowMessage(const QString& prompt, Style style,
-                                                              const QString& title)
+                                                               const QString& title)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -147,19 +147,17 @@ void WidgetPointerService::SetBusyPointer(Shape shape)
         QGuiApplication::restoreOverrideCursor();
 }
 
-BrowserHelpService::~BrowserHelpService()
-{
-    delete m_browser;
-}
-
 void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int command, int topic)
 {
     if (command != HELP_CONTEXT)
         return;
+    if (!owner) {
+        qWarning("help asked for without an owner window");
+        return;
+    }
     if (!m_browser) {
         m_browser = new QTextBrowser(owner);
         m_browser->setWindowFlag(Qt::Window);
-        m_browser->setAttribute(Qt::WA_DeleteOnClose);
         m_browser->setOpenExternalLinks(false);
         m_browser->resize(560, 480);
         // Escape closes it, as it closes every other window of the program.

@@ -46,11 +46,11 @@ public:
     void SetBusyPointer(Shape shape) override;
 };
 
-//! The help document (HTML) in a help window; topic n is the anchor "topic-n".
+//! The help document (HTML) in a help window; topic n is the anchor "topic-n". The help window
+//! belongs to the owner it was first shown for, which deletes it; closing it only hides it.
 class BrowserHelpService : public HelpService
 {
 public:
-    ~BrowserHelpService() override;
     void show(QWidget* owner, const QString& helpFile, int command, int topic) override;
 
     //! The help window, once shown.

@@ -11,8 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -59,9 +57,22 @@ void CommandFixture::UpdateCommandsForSelection()
 
 FileCommandContext CommandFixture::context()
 {
-    return FileCommandContext{*window,   *filWave,       *dirWave,   *txtCopyDirectory, *txtMessage,
-                              *cmdWave,  *cmdCopy,       *cmdDelete, *cmdRename,        *spnWave,
-                              FileIndex, OperationCount, state,      fakes->services()};
+    return FileCommandContext{
+        .window = *window,
+        .filWave = *filWave,
+        .dirWave = *dirWave,
+        .txtCopyDirectory = *txtCopyDirectory,
+        .txtMessage = *txtMessage,
+        .cmdWave = *cmdWave,
+        .cmdCopy = *cmdCopy,
+        .cmdDelete = *cmdDelete,
+        .cmdRename = *cmdRename,
+        .spnWave = *spnWave,
+        .FileIndex = FileIndex,
+        .OperationCount = OperationCount,
+        .state = state,
+        .services = fakes->services(),
+    };
 }
 
 QByteArray contentsFor(const QString& name)
@@ -104,30 +115,12 @@ void CommandFixture::rename()
 
 void CommandFixture::whenModalOpens(std::function<void(QWidget& dialog)> action)
 {
-    runWhenModal(std::move(action), 50);
-}
-
-void CommandFixture::runWhenModal(std::function<void(QWidget&)> action, int attemptsLeft)
-{
-    QTimer::singleShot(attemptsLeft == 50 ? 0 : 10, window.get(), [this, action, attemptsLeft] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (attemptsLeft > 0)
-                runWhenModal(action, attemptsLeft - 1);
-            return;
-        }
-        ++m_modalsSeen;
-        // Keys go to the active window. A dialog counts as active as soon as its owner is, so
-        // wait for the application's own view.
-        modal->activateWindow();
-        if (!QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }))
-            qWarning("the modal dialog did not become active");
-        action(*modal);
-        if (modal->isVisible()) {
-            qWarning("the modal dialog was left open; closing it");
-            modal->close();
-        }
-    });
+    test::whenModalOpens(
+        [this, action = std::move(action)](QWidget& dialog) {
+            ++m_modalsSeen;
+            action(dialog);
+        },
+        window.get());
 }
 
 QStringList CommandFixture::entries() const
@@ -155,21 +148,6 @@ QStringList CommandFixture::namesIn(const QString& relative) const
 QByteArray CommandFixture::waveContents(const QString& name) const
 {
     return dir.contents(QStringLiteral("wave/") + name);
-}
-
-void runWithoutPrivileges(const std::function<void()>& action)
-{
-    Unprivileged nobody;
-    action();
-}
-
-void commitText(QWidget& lineEdit, const QString& text)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(&lineEdit))
-        edit->selectAll();
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(&lineEdit, &event);
 }
 
 } // namespace chimlark::test

@@ -4,6 +4,8 @@
 #include "fakeservices.h"
 #include "filecommandcontext.h"
 #include "testdir.h"
+#include "unprivileged.h"
+#include "widgetdriving.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -78,17 +80,9 @@ public:
 private:
     void UpdateCommandsForSelection();
     FileCommandContext context();
-    void runWhenModal(std::function<void(QWidget&)> action, int attemptsLeft);
 
     int m_modalsSeen = 0;
 };
-
-//! Runs the action with file permissions applying to this process: a root process takes the
-//! identity of nobody (uid and gid 65534) for its duration.
-void runWithoutPrivileges(const std::function<void()>& action);
-
-//! Replaces the text of a line edit as an input method would commit it (any script).
-void commitText(QWidget& lineEdit, const QString& text);
 
 //! The contents the fixture gives the WAVE file of that name.
 QByteArray contentsFor(const QString& name);

@@ -1,6 +1,7 @@
 #include "commandbutton.h"
 #include "commandfixture.h"
 #include "filelistbox.h"
+#include "filesizelimit.h"
 #include "frmcopyprogress.h"
 #include "gatedfileservice.h"
 #include "messageboxservice.h"
@@ -16,7 +17,6 @@
 
 #include <chrono>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace chimlark;
@@ -213,13 +213,8 @@ private slots:
             break;
         case Fault::FullDisk: {
             f->dir.createFile(QStringLiteral("wave/a.wav"), QByteArray(256 * 1024, 'x'));
-            rlimit saved{};
-            getrlimit(RLIMIT_FSIZE, &saved);
-            rlimit limited = saved;
-            limited.rlim_cur = 64 * 1024;
-            setrlimit(RLIMIT_FSIZE, &limited);
+            const FileSizeLimit limit(64 * 1024);
             f->copy();
-            setrlimit(RLIMIT_FSIZE, &saved);
             run = true;
             break;
         }
@@ -452,12 +447,6 @@ private:
         GatedFileService& result = *gated;
         f->fakes->files = std::move(gated);
         return result;
-    }
-
-    static void setMode(const QString& path, mode_t mode)
-    {
-        if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-            qFatal("cannot chmod %s", qPrintable(path));
     }
 
     std::unique_ptr<CommandFixture> f;

@@ -29,12 +29,6 @@ QString deleteLine(int count, const QString& name)
 
 const QList<PointerService::Shape> BusyThenDefault{PointerService::Hourglass, PointerService::Default};
 
-void setMode(const QString& path, mode_t mode)
-{
-    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        qFatal("cannot chmod %s", qPrintable(path));
-}
-
 bool isReadOnly(const QString& path)
 {
     return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
@@ -174,7 +168,8 @@ private slots:
             setMode(path, 0444);
         f->fakes->pointer.changes.clear();
         f->fakes->messages.answers =
-            readOnly ? std::deque<MessageBoxService::Answer>{MessageBoxService::Yes, answer} : std::deque<MessageBoxService::Answer>{answer};
+            readOnly ? std::deque<MessageBoxService::Answer>{MessageBoxService::Yes, answer}
+                     : std::deque<MessageBoxService::Answer>{answer};
         f->remove();
 
         QCOMPARE(f->fakes->messages.shown.size(), readOnly ? 2 : 1);

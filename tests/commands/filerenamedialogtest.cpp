@@ -10,7 +10,6 @@
 #include "testdir.h"
 #include "testmain.h"
 #include "textbox.h"
-#include "twips.h"
 
 #include <QDir>
 #include <QScreen>
@@ -23,11 +22,6 @@ using namespace chimlark::test;
 namespace {
 
 const QString ExtensionPrompt = QStringLiteral("拡張子が「．ＷＡＶ」になっていません");
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return {twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height)};
-}
 
 enum class Failure
 {
@@ -68,7 +62,6 @@ private slots:
     void windowAndControls()
     {
         open();
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("ＷＡＶファイルの改名"));
         const Qt::WindowFlags flags = dialog->windowFlags();
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
         QVERIFY(flags.testFlag(Qt::WindowTitleHint));
@@ -77,21 +70,12 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-        QCOMPARE(dialog->fraOldFileName().title(), QStringLiteral("元のファイル名"));
-        QCOMPARE(dialog->fraNewFileName().title(), QStringLiteral("新しいファイル名"));
-        QCOMPARE(dialog->cmdCancel().Caption(), QStringLiteral("取消(&Cancel)"));
-        QCOMPARE(dialog->cmdRename().Caption(), QStringLiteral("改名(&Rename)"));
         // The toolkit's default font, not the owner's.
         QCOMPARE(dialog->font(), QApplication::font());
         QCOMPARE(dialog->txtNewFileName().font(), QApplication::font());
 
-        QCOMPARE(dialog->size(), twipsRect(0, 0, 7695, 3690).size());
-        QCOMPARE(dialog->fraOldFileName().geometry(), twipsRect(315, 210, 7155, 1170));
-        QCOMPARE(dialog->lblOldFileName().geometry(), twipsRect(315, 420, 6630, 540));
-        QCOMPARE(dialog->fraNewFileName().geometry(), twipsRect(315, 1680, 7155, 855));
-        QCOMPARE(dialog->txtNewFileName().geometry(), twipsRect(210, 315, 6735, 330));
-        QCOMPARE(dialog->cmdCancel().geometry(), twipsRect(3675, 2730, 1485, 540));
-        QCOMPARE(dialog->cmdRename().geometry(), twipsRect(5460, 2730, 1800, 540));
+        // Captions and places are checked against the hand-worked tables of the caption and
+        // layout tests.
         // Centred by its outer size, frame included.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = dialog->frameGeometry();

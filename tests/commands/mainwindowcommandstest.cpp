@@ -80,22 +80,16 @@ private slots:
         window->filWave().setListIndex(1);
         window->filWave().setFocus();
         bool seen = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            auto* dialog = qobject_cast<frmFileRename*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            seen = true;
-            const auto act = [&] {
+        whenModalOpens(
+            [&](QWidget& modal) {
+                auto* dialog = qobject_cast<frmFileRename*>(&modal);
+                QVERIFY(dialog);
+                seen = true;
                 QCOMPARE(dialog->parentWidget(), window.get());
-                dialog->activateWindow();
-                QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
                 commitText(dialog->txtNewFileName(), QStringLiteral("bee.WAV"));
                 QTest::keyClick(&dialog->txtNewFileName(), Qt::Key_Return);
-            };
-            act();
-            if (dialog->isVisible())
-                dialog->close();
-        });
+            },
+            window.get());
         QTest::keyClick(&window->filWave(), Qt::Key_Escape);
         QVERIFY(seen);
         QVERIFY(dir->exists(QStringLiteral("wave/bee.WAV")));
@@ -127,20 +121,16 @@ private slots:
         window->filWave().setListIndex(1);
         window->cmdCopy().setEnabled(false);
         bool seen = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            auto* dialog = qobject_cast<frmCopyDirectory*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            seen = true;
-            const auto act = [&] {
+        whenModalOpens(
+            [&](QWidget& modal) {
+                auto* dialog = qobject_cast<frmCopyDirectory*>(&modal);
+                QVERIFY(dialog);
+                seen = true;
                 QCOMPARE(dialog->txtCopyDirectory().Text(), window->dirWave().Path());
                 dialog->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
                 dialog->cmdOK().click();
-            };
-            act();
-            if (dialog->isVisible())
-                dialog->close();
-        });
+            },
+            window.get());
         QTest::mouseClick(&window->cmdBrowse(), Qt::LeftButton);
         QVERIFY(seen);
         QCOMPARE(window->txtCopyDirectory().Text(), dir->filePath(QStringLiteral("other")));

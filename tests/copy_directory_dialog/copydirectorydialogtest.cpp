@@ -9,23 +9,17 @@
 #include "testdir.h"
 #include "testmain.h"
 #include "textbox.h"
-#include "twips.h"
+#include "widgetdriving.h"
 
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 using namespace chimlark;
 using namespace chimlark::test;
 
 namespace {
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return {twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height)};
-}
 
 QString cleaned(const QString& path)
 {
@@ -70,7 +64,6 @@ private slots:
     void windowAndControls()
     {
         open();
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("コピー先ディレクトリの設定"));
         const Qt::WindowFlags flags = dialog->windowFlags();
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -78,8 +71,6 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-        QCOMPARE(dialog->cmdCancel().Caption(), QStringLiteral("取消(&Cancel)"));
-        QCOMPARE(dialog->cmdOK().Caption(), QStringLiteral("ＯＫ(&Ok)"));
         // The buttons use the Gothic face; the other controls keep the toolkit's default font.
         for (const CommandButton* button : {&dialog->cmdCancel(), &dialog->cmdOK()}) {
             QCOMPARE(button->font().families(), gothicFamilies());
@@ -88,13 +79,8 @@ private slots:
         QCOMPARE(dialog->txtCopyDirectory().font(), QApplication::font());
         QCOMPARE(dialog->dirCopy().font(), QApplication::font());
 
-        QCOMPARE(dialog->size(), twipsRect(0, 0, 6210, 3360).size());
-        QCOMPARE(dialog->drvCopy().pos(), twipsRect(105, 105, 0, 0).topLeft());
-        QCOMPARE(dialog->drvCopy().width(), twips::toPixels(4215));
-        QCOMPARE(dialog->dirCopy().geometry(), twipsRect(105, 525, 4215, 2340));
-        QCOMPARE(dialog->cmdCancel().geometry(), twipsRect(4410, 105, 1695, 540));
-        QCOMPARE(dialog->cmdOK().geometry(), twipsRect(4410, 735, 1695, 540));
-        QCOMPARE(dialog->txtCopyDirectory().geometry(), twipsRect(105, 2940, 6000, 330));
+        // Captions and places are checked against the hand-worked tables of the caption and
+        // layout tests.
         // Centred by its outer size, frame included.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = dialog->frameGeometry();
@@ -308,15 +294,20 @@ private slots:
     {
         mainText->setText(dir->filePath(QStringLiteral("dest")));
         QPointer<QWidget> seen;
-        QTimer::singleShot(0, owner.get(), [&] {
-            auto* modal = qobject_cast<frmCopyDirectory*>(QApplication::activeModalWidget());
-            QVERIFY(modal);
-            seen = modal;
-            QCOMPARE(modal->parentWidget(), owner.get());
-            modal->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
-            modal->cmdOK().click();
-        });
+        bool opened = false;
+        whenModalOpens(
+            [&](QWidget& shown) {
+                auto* modal = qobject_cast<frmCopyDirectory*>(&shown);
+                QVERIFY(modal);
+                opened = true;
+                seen = modal;
+                QCOMPARE(modal->parentWidget(), owner.get());
+                modal->dirCopy().setPath(dir->filePath(QStringLiteral("other")));
+                modal->cmdOK().click();
+            },
+            owner.get());
         showCopyDirectoryDialog(*mainText, state, fakes->services(), owner.get());
+        QVERIFY(opened);
         QVERIFY(seen.isNull());
         QCOMPARE(mainText->Text(), dir->filePath(QStringLiteral("other")));
         QVERIFY(owner->findChildren<frmCopyDirectory*>().isEmpty());

@@ -42,6 +42,35 @@ AppState ipaUnits()
 //! The title's indent from the frame's edge, kept on both sides.
 constexpr int frameTitleIndent = 8;
 
+//! What the control shows as its caption: a window's title, a frame's title, a button's or a
+//! label's text.
+QString captionOf(const QWidget& widget)
+{
+    if (widget.isWindow())
+        return widget.windowTitle();
+    if (auto* button = qobject_cast<const CommandButton*>(&widget))
+        return button->Caption();
+    if (auto* frame = qobject_cast<const Frame*>(&widget))
+        return frame->title();
+    if (auto* label = qobject_cast<const Label*>(&widget))
+        return label->Caption();
+    return {};
+}
+
+//! One of the three windows, by its short name, as the program builds it.
+std::unique_ptr<QWidget> makeWindow(const QString& window, AppState& state, FakeServiceSet& fakes,
+                                    TestDir& dir, TextBox& mainCopyDirectory)
+{
+    if (window == QLatin1String("main")) {
+        ApplicationInfo application;
+        application.path = dir.createDirectory(QStringLiteral("app"));
+        return std::make_unique<frmChimlark32>(state, fakes.services(), application);
+    }
+    if (window == QLatin1String("rename"))
+        return std::make_unique<frmFileRename>(state, fakes.services());
+    return std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
+}
+
 } // namespace
 
 //! Every caption of the windows fits its control as laid out with the installed fonts.
@@ -50,14 +79,66 @@ class CaptionFitTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (QFontInfo(controlFont()).family() != QLatin1String("IPAPGothic"))
-            QSKIP("IPAPGothic is not the face in use here");
-    }
-
     void init() { twips::setDpiOverride(96); }
     void cleanup() { twips::setDpiOverride(0); }
+
+    // Word for word, in every window as the program builds it.
+    void captions_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("caption");
+        const QString main = QStringLiteral("main");
+        QTest::newRow("main title") << main << QStringLiteral("frmChimlark32")
+                                    << QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く");
+        QTest::newRow("cmdExit") << main << QStringLiteral("cmdExit") << QStringLiteral("終了(e&Xit)");
+        QTest::newRow("fraWaveDirectory")
+            << main << QStringLiteral("fraWaveDirectory")
+            << QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)");
+        QTest::newRow("cmdWave") << main << QStringLiteral("cmdWave") << QStringLiteral("鳴らす(&Wave)");
+        QTest::newRow("cmdHelp") << main << QStringLiteral("cmdHelp") << QStringLiteral("ﾍﾙﾌﾟ(&?)");
+        QTest::newRow("lblCheckFontSize")
+            << main << QStringLiteral("lblCheckFontSize") << QStringLiteral("愛");
+        QTest::newRow("cmdCopy") << main << QStringLiteral("cmdCopy") << QStringLiteral("コピー(&Copy)");
+        QTest::newRow("fraCopyDirectory") << main << QStringLiteral("fraCopyDirectory")
+                                          << QStringLiteral("コピー先のディレクトリ(C&opyDirectory)");
+        QTest::newRow("cmdDelete") << main << QStringLiteral("cmdDelete") << QStringLiteral("削除(&Delete)");
+        QTest::newRow("cmdBrowse") << main << QStringLiteral("cmdBrowse")
+                                   << QStringLiteral("参照(&Browse)...");
+        QTest::newRow("cmdRename") << main << QStringLiteral("cmdRename") << QStringLiteral("改名(&Rename)");
+
+        const QString rename = QStringLiteral("rename");
+        QTest::newRow("rename title")
+            << rename << QStringLiteral("frmFileRename") << QStringLiteral("ＷＡＶファイルの改名");
+        QTest::newRow("fraOldFileName")
+            << rename << QStringLiteral("fraOldFileName") << QStringLiteral("元のファイル名");
+        QTest::newRow("fraNewFileName")
+            << rename << QStringLiteral("fraNewFileName") << QStringLiteral("新しいファイル名");
+        QTest::newRow("rename cmdCancel")
+            << rename << QStringLiteral("cmdCancel") << QStringLiteral("取消(&Cancel)");
+        QTest::newRow("rename cmdRename")
+            << rename << QStringLiteral("cmdRename") << QStringLiteral("改名(&Rename)");
+
+        const QString copy = QStringLiteral("copy");
+        QTest::newRow("copy title") << copy << QStringLiteral("frmCopyDirectory")
+                                    << QStringLiteral("コピー先ディレクトリの設定");
+        QTest::newRow("copy cmdCancel")
+            << copy << QStringLiteral("cmdCancel") << QStringLiteral("取消(&Cancel)");
+        QTest::newRow("copy cmdOK") << copy << QStringLiteral("cmdOK") << QStringLiteral("ＯＫ(&Ok)");
+    }
+
+    void captions()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, caption);
+        TestDir dir;
+        FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
+        AppState state;
+        TextBox mainCopyDirectory;
+        const std::unique_ptr<QWidget> form = makeWindow(window, state, fakes, dir, mainCopyDirectory);
+        QCOMPARE(captionOf(controlNamed(*form, control)), caption);
+    }
 
     void fits_data()
     {
@@ -94,16 +175,15 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(QSize, size);
+        if (QFontInfo(controlFont()).family() != QLatin1String("IPAPGothic"))
+            QSKIP("IPAPGothic is not the face in use here");
 
         TestDir dir;
         FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
         AppState state = ipaUnits();
         TextBox mainCopyDirectory;
-        std::unique_ptr<QWidget> form;
-        if (window == QLatin1String("main")) {
-            ApplicationInfo application;
-            application.path = dir.createDirectory(QStringLiteral("app"));
-            auto w = std::make_unique<frmChimlark32>(state, fakes.services(), application);
+        std::unique_ptr<QWidget> form = makeWindow(window, state, fakes, dir, mainCopyDirectory);
+        if (auto* w = qobject_cast<frmChimlark32*>(form.get())) {
             // The frame's height follows the drive list's, which the toolkit chooses: the sizes
             // above were worked out with that of the layout fixtures.
             w->drvWave().setFixedHeight(driveListHeight);
@@ -126,21 +206,12 @@ private slots:
                 .cmdHelp = w->cmdHelp(),
                 .lblCopyRight = w->lblCopyRight(),
             };
-            LayoutMainWindow(controls, state);
-            form = std::move(w);
-        } else if (window == QLatin1String("rename")) {
-            form = std::make_unique<frmFileRename>(state, fakes.services());
-        } else {
-            form = std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
+            LayoutMainWindow(controls, {.width = state.FontWidth, .height = state.FontHeight});
         }
         QWidget& widget = controlNamed(*form, control);
         QCOMPARE(widget.size(), size);
 
-        QString caption;
-        if (auto* button = qobject_cast<CommandButton*>(&widget))
-            caption = button->Caption();
-        else if (auto* frame = qobject_cast<Frame*>(&widget))
-            caption = frame->title();
+        const QString caption = captionOf(widget);
         QVERIFY2(!caption.isEmpty(), qPrintable(control));
         const QFontMetrics metrics(widget.font());
         const QSize text = metrics.size(Qt::TextShowMnemonic, caption);

@@ -1,12 +1,18 @@
 #include "appstate.h"
 #include "commandbutton.h"
-#include "dirlistbox.h"
-#include "textbox.h"
+#include "designtable.h"
 #include "dialoglayouts.h"
+#include "dirlistbox.h"
 #include "drivelistbox.h"
+#include "fakeservices.h"
 #include "frame.h"
+#include "frmcopydirectory.h"
+#include "frmfilerename.h"
 #include "layoutfixtures.h"
+#include "screencentre.h"
+#include "testdir.h"
 #include "testmain.h"
+#include "textbox.h"
 #include "twips.h"
 
 #include <QScreen>
@@ -99,6 +105,22 @@ const std::vector<DialogCase>& renameCases()
              {"cmdRename", QRect(494, 233, 145, 51)},
              {"window", QRect(944, 553, 674, 335)},
          }},
+        // 20 px a width unit and 10 px a height unit: every figure is exact, and a width taken
+        // for a height (or the reverse) is twice or half what it should be.
+        {"96 dpi, 300 x 150",
+         96,
+         300,
+         150,
+         {1920, 1080},
+         {
+             {"lblOldFileName", QRect(20, 12, 480, 15)},
+             {"fraOldFileName", QRect(20, 10, 520, 70)},
+             {"txtNewFileName", QRect(20, 12, 400, 15)},
+             {"fraNewFileName", QRect(20, 90, 520, 70)},
+             {"cmdCancel", QRect(280, 165, 120, 20)},
+             {"cmdRename", QRect(410, 165, 120, 20)},
+             {"window", QRect(680, 438, 560, 205)},
+         }},
     };
     return cases;
 }
@@ -158,16 +180,54 @@ const std::vector<DialogCase>& copyDirectoryCases()
              {"cmdOK", QRect(470, 90, 193, 51)},
              {"window", QRect(937, 536, 687, 369)},
          }},
+        {"96 dpi, 300 x 150",
+         96,
+         300,
+         150,
+         {1920, 1080},
+         {
+             {"drvCopy", QRect(10, 5, 360, 24)},
+             {"dirCopy", QRect(10, 31, 360, 100)},
+             {"txtCopyDirectory", QRect(10, 133, 360, 10)},
+             {"cmdCancel", QRect(390, 5, 160, 20)},
+             {"cmdOK", QRect(390, 35, 160, 20)},
+             {"window", QRect(675, 461, 570, 158)},
+         }},
     };
     return cases;
 }
 
-AppState units(qint16 width, qint16 height)
+struct DesignPlacement
 {
-    AppState state;
-    state.FontWidth = width;
-    state.FontHeight = height;
-    return state;
+    const char* window;
+    const char* control;
+    QRect pixels; //!< for the window its client area; a height of -1 is the toolkit's
+};
+
+// The design-time places at 96 dpi (15 twips a pixel), kept when no font units were measured.
+const std::vector<DesignPlacement>& designTimeCases()
+{
+    static const std::vector<DesignPlacement> cases{
+        {"rename", "frmFileRename", QRect(0, 0, 513, 246)},
+        {"rename", "fraOldFileName", QRect(21, 14, 477, 78)},
+        {"rename", "lblOldFileName", QRect(21, 28, 442, 36)},
+        {"rename", "fraNewFileName", QRect(21, 112, 477, 57)},
+        {"rename", "txtNewFileName", QRect(14, 21, 449, 22)},
+        {"rename", "cmdCancel", QRect(245, 182, 99, 36)},
+        {"rename", "cmdRename", QRect(364, 182, 120, 36)},
+        {"copy", "frmCopyDirectory", QRect(0, 0, 414, 224)},
+        {"copy", "drvCopy", QRect(7, 7, 281, -1)},
+        {"copy", "dirCopy", QRect(7, 35, 281, 156)},
+        {"copy", "cmdCancel", QRect(294, 7, 113, 36)},
+        {"copy", "cmdOK", QRect(294, 49, 113, 36)},
+        {"copy", "txtCopyDirectory", QRect(7, 196, 400, 22)},
+    };
+    return cases;
+}
+
+FontUnits units(qint16 width, qint16 height)
+{
+    return {.width = width, .height = height};
 }
 
 QSizeF toTwips(QSize pixels)
@@ -258,41 +318,42 @@ private slots:
         QCOMPARE(reportedGeometry(fixture.control(control)), expected);
     }
 
-    // 20 px per unit, so that every figure is exact in twips.
-    void renameSizesInUnits()
+    void designTimeGeometry_data()
     {
-        twips::setDpiOverride(96);
-        const double W = 300;
-        const double H = 150;
-        FileRenameDialogFixture f;
-        FileRenameDialogControls controls = f.controls();
-        LayoutFileRenameDialog(controls, units(qint16(W), qint16(H)), toTwips({1920, 1080}));
-
-        QCOMPARE(twips::Width(*f.fraOldFileName), 26 * W);
-        QCOMPARE(twips::Width(*f.fraNewFileName), 26 * W);
-        QCOMPARE(twips::Height(*f.fraOldFileName), 3.5 * W);
-        QCOMPARE(twips::Left(*f.cmdCancel), 14 * W);
-        QCOMPARE(twips::Left(*f.cmdRename), 20.5 * W);
-        QCOMPARE(twips::Width(f.window()), 28 * W);
-        QCOMPARE(twips::Height(f.window()), twips::Top(*f.cmdCancel) + 2 * H + 2 * H);
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("expected");
+        for (const DesignPlacement& placement : designTimeCases()) {
+            QTest::addRow("%s: %s", placement.window, placement.control)
+                << QString::fromLatin1(placement.window) << QString::fromLatin1(placement.control)
+                << placement.pixels;
+        }
     }
 
-    void copyDirectorySizesInUnits()
+    // The dialogs themselves, with no font units: they keep the places they were designed with.
+    void designTimeGeometry()
     {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QRect, expected);
         twips::setDpiOverride(96);
-        const double W = 300;
-        const double H = 150;
-        CopyDirectoryDialogFixture f;
-        CopyDirectoryDialogControls controls = f.controls();
-        LayoutCopyDirectoryDialog(controls, units(qint16(W), qint16(H)), toTwips({1920, 1080}));
+        test::TestDir dir;
+        test::FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
+        AppState state;
+        state.RenameDirectory = dir.path() + QLatin1Char('/');
+        state.RenameFileName = QStringLiteral("a.wav");
+        TextBox mainCopyDirectory;
+        std::unique_ptr<QDialog> dialog;
+        if (window == QLatin1String("rename"))
+            dialog = std::make_unique<frmFileRename>(state, fakes.services());
+        else
+            dialog = std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
 
-        QCOMPARE(twips::Width(*f.drvCopy), 18 * W);
-        QCOMPARE(twips::Width(*f.dirCopy), 18 * W);
-        QCOMPARE(twips::Width(*f.txtCopyDirectory), 18 * W);
-        QCOMPARE(twips::Left(*f.cmdCancel), 19.5 * W);
-        QCOMPARE(twips::Left(*f.cmdOK), 19.5 * W);
-        QCOMPARE(twips::Width(f.window()), 28.5 * W);
-        QCOMPARE(twips::Height(f.window()), twips::Top(*f.txtCopyDirectory) + H + 1.5 * H);
+        const QWidget& widget = controlNamed(*dialog, control);
+        QRect actual = widget.isWindow() ? QRect(QPoint(), widget.size()) : widget.geometry();
+        if (expected.height() < 0)
+            actual.setHeight(expected.height());
+        QCOMPARE(actual, expected);
     }
 
     void renameCentred_data() { addScreenRows(); }

@@ -1,4 +1,3 @@
-#include "appstate.h"
 #include "fonts.h"
 #include "fontunits.h"
 #include "label.h"
@@ -119,10 +118,9 @@ private slots:
         QFETCH(int, fontWidth);
         QFETCH(int, fontHeight);
         LabelFixture fixture;
-        AppState state;
-        MeasureFontUnits(*fixture.label, state, [&](const Label&) { return measured; });
-        QCOMPARE(int(state.FontWidth), fontWidth);
-        QCOMPARE(int(state.FontHeight), fontHeight);
+        const FontUnits units = MeasureFontUnits(*fixture.label, [&](const Label&) { return measured; });
+        QCOMPARE(int(units.width), fontWidth);
+        QCOMPARE(int(units.height), fontHeight);
     }
 
     // What the label holds when it is measured: hidden, the reference glyph in the 12 point face.
@@ -132,7 +130,6 @@ private slots:
         fixture.label->setLabelFont(QFont(QStringLiteral("DejaVu Sans"), 30, QFont::Bold, true));
         QVERIFY(fixture.label->isVisible());
         ShowCounter counter(*fixture.label);
-        AppState state;
         struct Seen
         {
             bool hidden;
@@ -142,7 +139,7 @@ private slots:
         };
         std::optional<Seen> seen;
 
-        MeasureFontUnits(*fixture.label, state, [&](const Label& label) {
+        MeasureFontUnits(*fixture.label, [&](const Label& label) {
             seen = Seen{label.isHidden(), label.Caption(), label.font(), label.size()};
             return QSizeF(240, 255);
         });
@@ -161,17 +158,11 @@ private slots:
         QCOMPARE(counter.shows, 0);
     }
 
-    void overflowLeavesUnitsUnchanged()
+    void overflowFailsWithTheLabelHidden()
     {
         LabelFixture fixture;
-        AppState state;
-        state.FontWidth = 7;
-        state.FontHeight = 9;
-        QVERIFY_THROWS_EXCEPTION(PlatformError, MeasureFontUnits(*fixture.label, state, [](const Label&) {
-                                     return QSizeF(240, 40000);
-                                 }));
-        QCOMPARE(int(state.FontWidth), 7);
-        QCOMPARE(int(state.FontHeight), 9);
+        QVERIFY_THROWS_EXCEPTION(
+            PlatformError, MeasureFontUnits(*fixture.label, [](const Label&) { return QSizeF(240, 40000); }));
         QVERIFY(fixture.label->isHidden());
     }
 
@@ -195,10 +186,9 @@ private slots:
             QSKIP("IPAPGothic is not the face in use here");
         twips::setDpiOverride(dpi);
         LabelFixture fixture;
-        AppState state;
-        MeasureFontUnits(*fixture.label, state);
-        QCOMPARE(int(state.FontWidth), fontWidth);
-        QCOMPARE(int(state.FontHeight), fontHeight);
+        const FontUnits units = MeasureFontUnits(*fixture.label);
+        QCOMPARE(int(units.width), fontWidth);
+        QCOMPARE(int(units.height), fontHeight);
     }
 };
 

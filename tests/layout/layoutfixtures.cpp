@@ -25,7 +25,8 @@ ControlSet::~ControlSet() = default;
 QWidget& ControlSet::control(const QString& name) const
 {
     QWidget* widget = m_controls.value(name);
-    Q_ASSERT_X(widget, "ControlSet::control", qPrintable(name));
+    if (!widget)
+        qFatal("no control named %s in the control set", qPrintable(name));
     return *widget;
 }
 
@@ -35,7 +36,7 @@ void ControlSet::show()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-MainWindowFixture::MainWindowFixture()
+MainWindowControlSet::MainWindowControlSet()
 {
     QWidget* w = m_window.get();
     w->setFont(controlFont());
@@ -85,11 +86,27 @@ MainWindowFixture::MainWindowFixture()
     twips::setGeometry(*cmdRename, 3045, 4725, 1380, 450);
 }
 
-MainWindowControls MainWindowFixture::controls()
+MainWindowControls MainWindowControlSet::controls()
 {
-    return {*m_window,  *fraWaveDirectory, *dirWave,          *filWave,   *drvWave,     *cmdWave,
-            *spnWave,   *fraCopyDirectory, *txtCopyDirectory, *cmdBrowse, *txtMessage,  *cmdCopy,
-            *cmdDelete, *cmdRename,        *cmdExit,          *cmdHelp,   *lblCopyRight};
+    return {
+        .window = *m_window,
+        .fraWaveDirectory = *fraWaveDirectory,
+        .dirWave = *dirWave,
+        .filWave = *filWave,
+        .drvWave = *drvWave,
+        .cmdWave = *cmdWave,
+        .spnWave = *spnWave,
+        .fraCopyDirectory = *fraCopyDirectory,
+        .txtCopyDirectory = *txtCopyDirectory,
+        .cmdBrowse = *cmdBrowse,
+        .txtMessage = *txtMessage,
+        .cmdCopy = *cmdCopy,
+        .cmdDelete = *cmdDelete,
+        .cmdRename = *cmdRename,
+        .cmdExit = *cmdExit,
+        .cmdHelp = *cmdHelp,
+        .lblCopyRight = *lblCopyRight,
+    };
 }
 
 FileRenameDialogFixture::FileRenameDialogFixture()
@@ -115,8 +132,15 @@ FileRenameDialogFixture::FileRenameDialogFixture()
 
 FileRenameDialogControls FileRenameDialogFixture::controls()
 {
-    return {*m_window,       *fraOldFileName, *lblOldFileName, *fraNewFileName,
-            *txtNewFileName, *cmdCancel,      *cmdRename};
+    return {
+        .window = *m_window,
+        .fraOldFileName = *fraOldFileName,
+        .lblOldFileName = *lblOldFileName,
+        .fraNewFileName = *fraNewFileName,
+        .txtNewFileName = *txtNewFileName,
+        .cmdCancel = *cmdCancel,
+        .cmdRename = *cmdRename,
+    };
 }
 
 CopyDirectoryDialogFixture::CopyDirectoryDialogFixture()
@@ -142,7 +166,14 @@ CopyDirectoryDialogFixture::CopyDirectoryDialogFixture()
 
 CopyDirectoryDialogControls CopyDirectoryDialogFixture::controls()
 {
-    return {*m_window, *drvCopy, *dirCopy, *txtCopyDirectory, *cmdCancel, *cmdOK};
+    return {
+        .window = *m_window,
+        .drvCopy = *drvCopy,
+        .dirCopy = *dirCopy,
+        .txtCopyDirectory = *txtCopyDirectory,
+        .cmdCancel = *cmdCancel,
+        .cmdOK = *cmdOK,
+    };
 }
 
 QRect reportedGeometry(const QWidget& control)

@@ -54,10 +54,10 @@ private:
 };
 
 //! The main window's controls with their captions and font, at their design-time places.
-class MainWindowFixture : public ControlSet
+class MainWindowControlSet : public ControlSet
 {
 public:
-    MainWindowFixture();
+    MainWindowControlSet();
     MainWindowControls controls();
 
     Frame* fraWaveDirectory;

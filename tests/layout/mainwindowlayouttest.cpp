@@ -1,4 +1,3 @@
-#include "appstate.h"
 #include "commandbutton.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
@@ -16,7 +15,7 @@
 #include <vector>
 
 using namespace chimlark;
-using chimlark::test::MainWindowFixture;
+using chimlark::test::MainWindowControlSet;
 using chimlark::test::reportedGeometry;
 
 namespace {
@@ -139,12 +138,9 @@ const std::vector<LayoutCase>& mainWindowCases()
     return cases;
 }
 
-AppState units(qint16 width, qint16 height)
+FontUnits units(qint16 width, qint16 height)
 {
-    AppState state;
-    state.FontWidth = width;
-    state.FontHeight = height;
-    return state;
+    return {.width = width, .height = height};
 }
 
 } // namespace
@@ -181,7 +177,7 @@ private slots:
         QFETCH(QRect, expected);
 
         twips::setDpiOverride(dpi);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         MainWindowControls controls = fixture.controls();
         LayoutMainWindow(controls, units(fontWidth, fontHeight));
 
@@ -209,7 +205,7 @@ private slots:
         const double H = fontHeight;
 
         twips::setDpiOverride(dpi);
-        MainWindowFixture f;
+        MainWindowControlSet f;
         MainWindowControls controls = f.controls();
         LayoutMainWindow(controls, units(fontWidth, fontHeight));
 
@@ -244,7 +240,7 @@ private slots:
     void windowSizeIsOuterSize()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         fixture.show();
         const QSize frameExtra = fixture.window().frameGeometry().size() - fixture.window().size();
         MainWindowControls controls = fixture.controls();
@@ -257,7 +253,7 @@ private slots:
     void leavesWindowPositionAlone()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         fixture.window().move(123, 45);
         MainWindowControls controls = fixture.controls();
         LayoutMainWindow(controls, units(240, 255));
@@ -269,7 +265,7 @@ private slots:
     void driveListAndLabelKeepTheirOwnSize()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture fixture;
+        MainWindowControlSet fixture;
         fixture.drvWave->setFixedHeight(fixture.drvWave->sizeHint().height());
         fixture.lblCopyRight->setLabelFont(controlFont());
         fixture.lblCopyRight->setAutoSize(true);
@@ -290,10 +286,10 @@ private slots:
     void largerGlyphEnlargesInProportion()
     {
         twips::setDpiOverride(96);
-        MainWindowFixture small;
+        MainWindowControlSet small;
         MainWindowControls smallControls = small.controls();
         LayoutMainWindow(smallControls, units(240, 255));
-        MainWindowFixture large;
+        MainWindowControlSet large;
         MainWindowControls largeControls = large.controls();
         LayoutMainWindow(largeControls, units(360, 383));
         const double scale = 1.5;

@@ -12,6 +12,7 @@
 #include "settingsstore.h"
 #include "testmain.h"
 #include "textbox.h"
+#include "widgetdriving.h"
 
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -112,31 +113,6 @@ void addNameRows()
 QByteArray contentsOf(const QByteArray& name)
 {
     return waveBytes(0.01, 200 + qHash(name) % 800, 8000);
-}
-
-//! Runs the action on the next modal dialog; closes it if it stays open, so that nothing hangs.
-void whenModalOpens(std::function<void(QWidget&)> action, int attemptsLeft = 100)
-{
-    QTimer::singleShot(10, [action, attemptsLeft] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (attemptsLeft > 0)
-                whenModalOpens(action, attemptsLeft - 1);
-            return;
-        }
-        action(*modal);
-        if (modal->isVisible())
-            modal->close();
-    });
-}
-
-void typeInto(QWidget& lineEdit, const QString& text)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(&lineEdit))
-        edit->selectAll();
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(&lineEdit, &event);
 }
 
 } // namespace
@@ -298,7 +274,7 @@ void FileNameBytesTest::renamesTheVeryFile()
     whenModalOpens([](QWidget& modal) {
         auto* dialog = qobject_cast<frmFileRename*>(&modal);
         QVERIFY(dialog);
-        typeInto(dialog->txtNewFileName(), QStringLiteral("renamed.wav"));
+        commitText(dialog->txtNewFileName(), QStringLiteral("renamed.wav"));
         dialog->cmdRename().click();
     });
     w.cmdRename().click();
@@ -507,7 +483,7 @@ void FileNameBytesTest::reachesTheLastEntryOfABigFolder()
     whenModalOpens([](QWidget& modal) {
         auto* dialog = qobject_cast<frmFileRename*>(&modal);
         QVERIFY(dialog);
-        typeInto(dialog->txtNewFileName(), QStringLiteral("take99999.wav"));
+        commitText(dialog->txtNewFileName(), QStringLiteral("take99999.wav"));
         dialog->cmdRename().click();
     });
     w.cmdRename().click();

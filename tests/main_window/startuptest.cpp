@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "commandbutton.h"
+#include "designtable.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "filelistbox.h"
@@ -11,6 +12,7 @@
 #include "textbox.h"
 #include "twips.h"
 #include "unprivileged.h"
+#include "widgetdriving.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -365,12 +367,7 @@ void StartUpTest::enterOutsideAButtonPressesPlay()
     MainWindowFixture f;
     const QString wave = f.dir.createWave(QStringLiteral("app/a.wav"));
     frmChimlark32& w = f.start();
-    QWidget* target = focus == QStringLiteral("filWave") ? static_cast<QWidget*>(&w.filWave())
-                      : focus == QStringLiteral("txtCopyDirectory")
-                          ? static_cast<QWidget*>(&w.txtCopyDirectory())
-                      : focus == QStringLiteral("txtMessage") ? static_cast<QWidget*>(&w.txtMessage())
-                      : focus == QStringLiteral("drvWave")    ? static_cast<QWidget*>(&w.drvWave())
-                                                              : static_cast<QWidget*>(&w.spnWave());
+    QWidget* target = &controlNamed(w, focus);
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key_Return);
@@ -390,10 +387,7 @@ void StartUpTest::escapePressesRenameWhereverTheFocusIs()
                             static_cast<QWidget*>(&w.filWave())}) {
         target->setFocus();
         // The rename dialog opens modally: close it as soon as it shows.
-        QTimer::singleShot(0, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->close();
-        });
+        whenModalOpens([](QWidget& dialog) { dialog.close(); });
         QTest::keyClick(target, Qt::Key_Escape);
     }
     QCOMPARE(renamed.count(), 3);
@@ -434,20 +428,10 @@ void StartUpTest::windowHasTheDesignTimeLook()
 {
     MainWindowFixture f;
     frmChimlark32& w = f.start();
-    QCOMPARE(w.windowTitle(), QStringLiteral("Chimlark32:ＷＡＶＥファイルをどんどん聞く"));
+    // The captions are checked word for word by the caption test's table.
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.minimumSize(), w.maximumSize());
-    QCOMPARE(w.cmdExit().text(), QStringLiteral("終了(e&Xit)"));
-    QCOMPARE(w.fraWaveDirectory().title(),
-             QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"));
-    QCOMPARE(w.cmdWave().text(), QStringLiteral("鳴らす(&Wave)"));
-    QCOMPARE(w.cmdHelp().text(), QStringLiteral("ﾍﾙﾌﾟ(&?)"));
-    QCOMPARE(w.cmdCopy().text(), QStringLiteral("コピー(&Copy)"));
-    QCOMPARE(w.fraCopyDirectory().title(), QStringLiteral("コピー先のディレクトリ(C&opyDirectory)"));
-    QCOMPARE(w.cmdDelete().text(), QStringLiteral("削除(&Delete)"));
-    QCOMPARE(w.cmdBrowse().text(), QStringLiteral("参照(&Browse)..."));
-    QCOMPARE(w.cmdRename().text(), QStringLiteral("改名(&Rename)"));
     QVERIFY(w.lblCopyRight().text().contains(QStringLiteral("Chimlark32")));
     QVERIFY(w.lblCopyRight().text().contains(QStringLiteral(CHIMLARK_VERSION)));
     QVERIFY(!w.lblCheckFontSize().isVisible());

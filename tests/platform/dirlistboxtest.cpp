@@ -4,6 +4,7 @@
 #include "platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgetdriving.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -61,13 +62,6 @@ QTreeWidgetItem* itemFor(DirListBox& list, const QString& path)
     QTreeWidgetItemIterator it(&list);
     it += int(index);
     return *it;
-}
-
-//! A double-click as the window system delivers it: press, release, press (a double-click), release.
-void doubleClick(QWidget* widget, const QPoint& position)
-{
-    QWidget* window = widget->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, position));
 }
 
 } // namespace
@@ -213,7 +207,7 @@ void DirListBoxTest::activation()
         QTest::keyClick(m_list.get(), Qt::Key_Return);
     } else {
         m_list->scrollToItem(item);
-        doubleClick(m_list->viewport(), m_list->visualItemRect(item).center());
+        test::doubleClick(*m_list->viewport(), m_list->visualItemRect(item).center());
     }
     QCOMPARE(m_list->Path(), path(entry));
     QCOMPARE(changeSpy.count(), changes);
@@ -231,7 +225,7 @@ void DirListBoxTest::activatingUnreadableEntryStays()
     QVERIFY(item);
     {
         Unprivileged nobody;
-        doubleClick(m_list->viewport(), m_list->visualItemRect(item).center());
+        test::doubleClick(*m_list->viewport(), m_list->visualItemRect(item).center());
     }
     QCOMPARE(m_list->Path(), m_dir->path());
     QCOMPARE(changes.count(), 0);

@@ -3,6 +3,7 @@
 #include "platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgetdriving.h"
 #include "unprivileged.h"
 
 #include <QPushButton>
@@ -63,13 +64,6 @@ QList<int> selectedRows(const FileListBox& list)
     for (const QModelIndex& index : list.selectionModel()->selectedIndexes())
         rows.append(index.row());
     return rows;
-}
-
-//! A double-click as the window system delivers it: press, release, press (a double-click), release.
-void doubleClick(QWidget* widget, const QPoint& position)
-{
-    QWidget* window = widget->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, position));
 }
 
 } // namespace
@@ -453,12 +447,12 @@ void FileListBoxTest::doubleClickRaisesDblClick()
     connect(m_list.get(), &FileListBox::DblClick, this, [&] { indexInDoubleClick = m_list->ListIndex(); });
 
     const QPoint second = m_list->visualRect(m_list->model()->index(1, 0)).center();
-    doubleClick(m_list->viewport(), second);
+    test::doubleClick(*m_list->viewport(), second);
     QCOMPARE(doubleClicks.count(), 1);
     QVERIFY(clicks.count() >= 1);
     QCOMPARE(indexInDoubleClick, 1);
 
-    doubleClick(m_list->viewport(), QPoint(10, m_list->viewport()->height() - 5));
+    test::doubleClick(*m_list->viewport(), QPoint(10, m_list->viewport()->height() - 5));
     QCOMPARE(doubleClicks.count(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "posixfileservice.h"
 
 #include "platformerror.h"
+#include "filesizelimit.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "unprivileged.h"
@@ -32,6 +33,7 @@
 #include <unistd.h>
 
 using namespace chimlark;
+using chimlark::test::FileSizeLimit;
 using chimlark::test::setMode;
 using chimlark::test::TestDir;
 using chimlark::test::Unprivileged;
@@ -138,26 +140,6 @@ QByteArray patternBytes(qsizetype size)
         bytes[i] = char((i * 7919 + i / 251) & 0xff);
     return bytes;
 }
-
-//! Lowers the soft file size limit for its lifetime: a write past it fails with EFBIG.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        struct rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            qFatal("cannot limit the file size");
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_previous); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_previous;
-};
 
 constexpr int childCannotSetUp = 77;
 constexpr int childTimedOut = -2;

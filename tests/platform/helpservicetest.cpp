@@ -23,6 +23,8 @@ private slots:
     void secondCallReusesTheWindow();
     void otherCommandsOpenNothing();
     void escapeClosesTheWindow();
+    void goesWithItsOwner_data();
+    void goesWithItsOwner();
 };
 
 namespace {
@@ -134,10 +136,44 @@ void HelpServiceTest::escapeClosesTheWindow()
     QPointer<QTextBrowser> window = help.window();
     QVERIFY(QTest::qWaitForWindowActive(window.data()));
     QTest::keyClick(window.data(), Qt::Key_Escape);
-    // The window closes and, being deleted on close, is gone; the next call opens a new one.
-    QTRY_VERIFY_WITH_TIMEOUT(!window, 2000);
+    // The window closes; it is kept, to show again at the next call.
+    QTRY_VERIFY_WITH_TIMEOUT(window && !window->isVisible(), 2000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
     help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
-    QVERIFY(help.window() && help.window()->isVisible());
+    QCOMPARE(help.window(), window.data());
+    QVERIFY(window->isVisible());
+}
+
+// The owner is the help window's one owner: it goes with it, whether shown or closed, and the
+// service outliving it opens a new one.
+void HelpServiceTest::goesWithItsOwner_data()
+{
+    QTest::addColumn<bool>("closedFirst");
+    QTest::newRow("shown") << false;
+    QTest::newRow("closed") << true;
+}
+
+void HelpServiceTest::goesWithItsOwner()
+{
+    QFETCH(bool, closedFirst);
+    BrowserHelpService help;
+    QPointer<QTextBrowser> window;
+    {
+        QWidget owner;
+        owner.show();
+        help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
+        window = help.window();
+        QVERIFY(window);
+        if (closedFirst)
+            window->close();
+    }
+    QVERIFY(!window);
+    QVERIFY(!help.window());
+    QWidget next;
+    help.show(&next, helpDocument(), HelpService::HELP_CONTEXT, 1000);
+    QVERIFY(help.window());
+    QCOMPARE(help.window()->parentWidget(), &next);
 }
 
 CHIMLARK_TEST_MAIN(HelpServiceTest)

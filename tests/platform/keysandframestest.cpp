@@ -1,4 +1,5 @@
 #include "commandbutton.h"
+#include "designtable.h"
 #include "dirlistbox.h"
 #include "drivelistbox.h"
 #include "fakeservices.h"
@@ -32,21 +33,36 @@ struct Window
     explicit Window(VolumeService& volumes)
     {
         rename = new CommandButton(QStringLiteral("改名(&Rename)"), &widget);
+        rename->setObjectName(QStringLiteral("rename"));
         copyFrame = new Frame(QStringLiteral("コピー先のディレクトリ(C&opyDirectory)"), &widget);
+        copyFrame->setObjectName(QStringLiteral("copyFrame"));
         copyText = new TextBox(copyFrame);
+        copyText->setObjectName(QStringLiteral("copyText"));
         browse = new CommandButton(QStringLiteral("参照(&Browse)..."), copyFrame);
+        browse->setObjectName(QStringLiteral("browse"));
         log = new MultiLineTextBox(&widget);
+        log->setObjectName(QStringLiteral("log"));
         waveFrame =
             new Frame(QStringLiteral("ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"), &widget);
+        waveFrame->setObjectName(QStringLiteral("waveFrame"));
         spin = new SpinButton(waveFrame);
+        spin->setObjectName(QStringLiteral("spin"));
         play = new CommandButton(QStringLiteral("鳴らす(&Wave)"), waveFrame);
+        play->setObjectName(QStringLiteral("play"));
         files = new FileListBox(waveFrame);
+        files->setObjectName(QStringLiteral("files"));
         drives = new DriveListBox(volumes, waveFrame);
+        drives->setObjectName(QStringLiteral("drives"));
         directories = new DirListBox(volumes, waveFrame);
+        directories->setObjectName(QStringLiteral("directories"));
         label = new Label(QStringLiteral("愛"), &widget);
+        label->setObjectName(QStringLiteral("label"));
         help = new CommandButton(QStringLiteral("ﾍﾙﾌﾟ(&?)"), &widget);
+        help->setObjectName(QStringLiteral("help"));
         copy = new CommandButton(QStringLiteral("コピー(&Copy)"), &widget);
+        copy->setObjectName(QStringLiteral("copy"));
         exit = new CommandButton(QStringLiteral("終了(e&Xit)"), &widget);
+        exit->setObjectName(QStringLiteral("exit"));
 
         waveFrame->setGeometry(5, 20, 420, 200);
         directories->setGeometry(10, 20, 220, 120);
@@ -90,17 +106,7 @@ struct Window
         return result;
     }
 
-    QWidget* control(const QString& name) const
-    {
-        const QHash<QString, QWidget*> controls{
-            {QStringLiteral("exit"), exit},     {QStringLiteral("directories"), directories},
-            {QStringLiteral("drives"), drives}, {QStringLiteral("files"), files},
-            {QStringLiteral("play"), play},     {QStringLiteral("help"), help},
-            {QStringLiteral("copy"), copy},     {QStringLiteral("copyText"), copyText},
-            {QStringLiteral("log"), log},       {QStringLiteral("spin"), spin},
-            {QStringLiteral("browse"), browse}, {QStringLiteral("rename"), rename}};
-        return controls.value(name);
-    }
+    QWidget* control(const QString& name) const { return &controlNamed(widget, name); }
 
     QWidget widget;
     CommandButton* exit;

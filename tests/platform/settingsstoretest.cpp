@@ -1,5 +1,6 @@
 #include "inisettingsstore.h"
 
+#include "filesizelimit.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "unprivileged.h"
@@ -12,7 +13,6 @@
 
 #include <memory>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,13 +299,8 @@ void SettingsStoreTest::failedWriteKeepsPreviousFile()
     writeSavedFile();
 
     {
-        struct rlimit previous;
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        struct rlimit limit = previous;
-        limit.rlim_cur = 16; // far less than the file
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const chimlark::test::FileSizeLimit limit(16); // far less than the file
         store().save(application, section, QStringLiteral("FormLocationTop"), QStringLiteral("15"));
-        ::setrlimit(RLIMIT_FSIZE, &previous);
     }
 
     QCOMPARE(fileContents(), savedFile);

@@ -1,5 +1,7 @@
 #include "soundfiles.h"
 
+#include "wavebytes.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QtEndian>
@@ -13,45 +15,6 @@
 #include <unistd.h>
 
 namespace chimlark::test {
-
-namespace {
-
-void appendLe16(QByteArray& bytes, quint16 value)
-{
-    char buffer[2];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 2);
-}
-
-void appendLe32(QByteArray& bytes, quint32 value)
-{
-    char buffer[4];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 4);
-}
-
-void appendLe64(QByteArray& bytes, quint64 value)
-{
-    char buffer[8];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 8);
-}
-
-void appendFormatChunk(QByteArray& bytes, quint16 formatTag, quint16 channels, quint32 sampleRate,
-                       quint16 bitsPerSample)
-{
-    const quint16 blockAlign = quint16(channels * ((bitsPerSample + 7) / 8));
-    bytes.append("fmt ");
-    appendLe32(bytes, 16);
-    appendLe16(bytes, formatTag);
-    appendLe16(bytes, channels);
-    appendLe32(bytes, sampleRate);
-    appendLe32(bytes, sampleRate * blockAlign);
-    appendLe16(bytes, blockAlign);
-    appendLe16(bytes, bitsPerSample);
-}
-
-} // namespace
 
 std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels,
                              std::int64_t frames, double frequency, double amplitude)
@@ -73,18 +36,6 @@ std::vector<float> writeTone(const QString& path, int format, int sampleRate, in
         qFatal("cannot write %s: %s", qPrintable(path), sf_strerror(file));
     sf_close(file);
     return samples;
-}
-
-QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 bitsPerSample,
-                      quint32 dataBytes)
-{
-    QByteArray bytes("RIFF");
-    appendLe32(bytes, 36 + dataBytes);
-    bytes.append("WAVE");
-    appendFormatChunk(bytes, formatTag, channels, sampleRate, bitsPerSample);
-    bytes.append("data");
-    appendLe32(bytes, dataBytes);
-    return bytes;
 }
 
 QByteArray wave64File(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 blockAlign,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavebytes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,10 +16,6 @@ namespace chimlark::test {
 //! same on every channel, and returns the samples it handed over (interleaved).
 std::vector<float> writeTone(const QString& path, int format, int sampleRate, int channels,
                              std::int64_t frames, double frequency, double amplitude = 0.5);
-
-//! The bytes of a 44-byte WAVE header with any field values, good or bad, for dataBytes of data.
-QByteArray waveHeader(quint16 formatTag, quint16 channels, quint32 sampleRate, quint16 bitsPerSample,
-                      quint32 dataBytes);
 
 //! The bytes of a Sony Wave64 file: a fmt chunk (with formatExtra after its 16 bytes, cbSize
 //! included), then a data chunk whose size field claims declaredDataBytes and that holds data.

@@ -1,5 +1,6 @@
 #include "label.h"
 #include "textbox.h"
+#include "widgetdriving.h"
 
 #include "testmain.h"
 
@@ -13,13 +14,6 @@
 using namespace chimlark;
 
 namespace {
-
-void commitText(QWidget* widget, const QString& text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QCoreApplication::sendEvent(widget, &event);
-}
 
 void showActive(QWidget& widget)
 {
@@ -64,7 +58,7 @@ void TextBoxTest::changeOnEveryEdit()
     QCOMPARE(changes.count(), 4);
     QTest::keyClick(&box, Qt::Key_Backspace);
     QCOMPARE(changes.count(), 5);
-    commitText(&box, QStringLiteral("日本語"));
+    test::commitText(box, QStringLiteral("日本語"), test::Commit::AtCursor);
     QCOMPARE(box.Text(), QStringLiteral("ab/日本語"));
     QCOMPARE(changes.count(), 6);
     box.selectAll();

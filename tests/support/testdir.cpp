@@ -1,5 +1,7 @@
 #include "testdir.h"
 
+#include "wavebytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,8 @@ namespace chimlark::test {
 
 TestDir::TestDir()
 {
-    Q_ASSERT(m_dir.isValid());
+    if (!m_dir.isValid())
+        qFatal("cannot create a temporary directory: %s", qPrintable(m_dir.errorString()));
 }
 
 QString TestDir::filePath(const QString& relative) const
@@ -53,48 +56,6 @@ QByteArray TestDir::contents(const QString& relative) const
 bool TestDir::exists(const QString& relative) const
 {
     return QFileInfo::exists(filePath(relative));
-}
-
-namespace {
-
-void appendLe32(QByteArray& bytes, quint32 value)
-{
-    char buffer[4];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 4);
-}
-
-void appendLe16(QByteArray& bytes, quint16 value)
-{
-    char buffer[2];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 2);
-}
-
-} // namespace
-
-QByteArray waveBytes(double seconds, double frequency, int sampleRate)
-{
-    const quint32 frames = quint32(std::lround(seconds * sampleRate));
-    const quint32 dataSize = frames * 2;
-    QByteArray bytes;
-    bytes.append("RIFF");
-    appendLe32(bytes, 36 + dataSize);
-    bytes.append("WAVEfmt ");
-    appendLe32(bytes, 16);
-    appendLe16(bytes, 1); // PCM
-    appendLe16(bytes, 1); // mono
-    appendLe32(bytes, quint32(sampleRate));
-    appendLe32(bytes, quint32(sampleRate) * 2);
-    appendLe16(bytes, 2);
-    appendLe16(bytes, 16);
-    bytes.append("data");
-    appendLe32(bytes, dataSize);
-    for (quint32 i = 0; i < frames; ++i) {
-        const double value = 0.5 * std::sin(2 * M_PI * frequency * i / sampleRate);
-        appendLe16(bytes, quint16(qint16(std::lround(value * 32767))));
-    }
-    return bytes;
 }
 
 } // namespace chimlark::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavebytes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,8 +30,5 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-//! The bytes of a mono 16-bit PCM WAVE file holding a sine tone.
-QByteArray waveBytes(double seconds, double frequency, int sampleRate);
 
 } // namespace chimlark::test

@@ -1,7 +1,10 @@
 #pragma once
 
-#include <QFile>
+#include "filenames.h"
+
 #include <QString>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,10 +36,17 @@ private:
     bool m_dropped = false;
 };
 
+//! Runs the action with file permissions applying to this process.
+inline void runWithoutPrivileges(const std::function<void()>& action)
+{
+    Unprivileged nobody;
+    action();
+}
+
 //! Sets the permission bits of a file or directory.
 inline void setMode(const QString& path, mode_t mode)
 {
-    if (chmod(QFile::encodeName(path).constData(), mode) != 0)
+    if (chmod(encodeFileName(path).constData(), mode) != 0)
         qFatal("cannot chmod %s", qPrintable(path));
 }
 
