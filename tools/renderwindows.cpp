@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     // A settings store of its own, so that the user's settings are neither read nor written.
     QTemporaryDir config;
     chimlark::IniSettingsStore settings(config.path());
-    settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"), waves);
+    settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
+                  waves);
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
                   QDir::homePath() + QStringLiteral("/keep"));
     chimlark::PosixFileService files;
@@ -80,9 +81,10 @@ int main(int argc, char** argv)
 
     chimlark::frmChimlark32 window(state, services);
     window.Load();
-    window.txtMessage().setText(QStringLiteral("1 / take1.wav を %1 にコピーしました\r\n2 / take2.wav を削除しました\r\n"
-                                               "2 / take10.wav に改名しました")
-                                    .arg(window.txtCopyDirectory().Text()));
+    window.txtMessage().setText(
+        QStringLiteral("1 / take1.wav を %1 にコピーしました\r\n2 / take2.wav を削除しました\r\n"
+                       "2 / take10.wav に改名しました")
+            .arg(window.txtCopyDirectory().Text()));
     bool ok = save(window, output + QStringLiteral("/main-window.png"));
 
     state.RenameDirectory = chimlark::withTrailingSeparator(waves);

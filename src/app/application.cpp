@@ -90,4 +90,3 @@ int runApplication(int argc, char** argv)
 }
 
 } // namespace chimlark
-

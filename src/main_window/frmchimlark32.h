@@ -31,8 +31,8 @@ class frmChimlark32 : public QWidget
 {
     Q_OBJECT
 public:
-    frmChimlark32(AppState& state, Services services, ApplicationInfo application = ApplicationInfo::current(),
-                  QWidget* parent = nullptr);
+    frmChimlark32(AppState& state, Services services,
+                  ApplicationInfo application = ApplicationInfo::current(), QWidget* parent = nullptr);
     ~frmChimlark32() override;
 
     //! Opens this folder (and selects this file) at start-up instead of the saved directory, for

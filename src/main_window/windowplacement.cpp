@@ -27,7 +27,8 @@ QString formatSavedCoordinate(double twips)
 bool isReachable(const QRect& frame, const QList<QRect>& screens)
 {
     // The title bar: the top strip of the window, which the user needs to move it.
-    const QRect titleStrip(frame.left(), frame.top(), std::max(frame.width(), 1), std::min(std::max(frame.height(), 1), 24));
+    const QRect titleStrip(frame.left(), frame.top(), std::max(frame.width(), 1),
+                           std::min(std::max(frame.height(), 1), 24));
     const int wantedWidth = std::min(titleStrip.width(), 64);
     for (const QRect& screen : screens) {
         const QRect visible = titleStrip.intersected(screen);

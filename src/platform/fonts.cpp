@@ -4,7 +4,8 @@ namespace chimlark {
 
 QStringList gothicFamilies()
 {
-    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+            QStringLiteral("Noto Sans CJK JP")};
 }
 
 QFont gothicFont(double pointSize)

@@ -6,7 +6,11 @@ namespace chimlark {
 class PointerService
 {
 public:
-    enum Shape { Default = 0, Hourglass = 11 };
+    enum Shape
+    {
+        Default = 0,
+        Hourglass = 11
+    };
 
     virtual ~PointerService() = default;
 

@@ -217,7 +217,8 @@ void DesktopFitTest::everyControlHasAnAccessibleName()
                 control->window() != window)
                 continue;
             // Drawing only (the spin control's focus frame): no input, nothing for a reader.
-            if (control->testAttribute(Qt::WA_TransparentForMouseEvents) && control->focusPolicy() == Qt::NoFocus)
+            if (control->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                control->focusPolicy() == Qt::NoFocus)
                 continue;
             QVERIFY2(!accessible(control, QAccessible::Name).isEmpty(), control->metaObject()->className());
         }

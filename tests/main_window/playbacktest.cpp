@@ -102,7 +102,8 @@ void PlaybackTest::playWithNothingSelectedShowsTheMessage()
     w.filWave().setListIndex(-1);
     bool disabledDuringMessage = false;
     m_f->fakes->messages.onShow = [&](const ShownMessage&) {
-        disabledDuringMessage = !w.cmdWave().isEnabled() && !w.spnWave().isEnabled() && m_f->fakes->pointer.busy();
+        disabledDuringMessage =
+            !w.cmdWave().isEnabled() && !w.spnWave().isEnabled() && m_f->fakes->pointer.busy();
     };
     w.PlayWave();
 
@@ -143,7 +144,8 @@ void PlaybackTest::bindingsPlayTheSelectedFile()
     } else {
         QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier);
     }
-    const QString expected = binding == QStringLiteral("double-click") ? QStringLiteral("/b.wav") : QStringLiteral("/c.wav");
+    const QString expected =
+        binding == QStringLiteral("double-click") ? QStringLiteral("/b.wav") : QStringLiteral("/c.wav");
     // An access key presses the button with its short animation.
     QTRY_COMPARE(m_f->fakes->sound.played, QStringList{m_music + expected});
 }

@@ -240,7 +240,8 @@ void DriveListBoxTest::systemVolumesFollowMounts()
     QVERIFY(!volumes.drives().contains(point));
     QCOMPARE(volumes.driveOf(point + QStringLiteral("/x")), volumes.driveOf(m_dir->path()));
     QCOMPARE(list.findData(point), -1);
-    const QByteArray mountCommand = "mount --bind '" + source.toUtf8() + "' '" + point.toUtf8() + "' 2>/dev/null";
+    const QByteArray mountCommand =
+        "mount --bind '" + source.toUtf8() + "' '" + point.toUtf8() + "' 2>/dev/null";
     if (std::system(mountCommand.constData()) != 0)
         QSKIP("binding a directory needs the right to mount");
     struct Unmount
