@@ -202,6 +202,9 @@ int main(int argc, char** argv)
             window.dirWave().setPath(path);
             window.filWave().viewport()->repaint();
             change.push_back(msSince(start));
+            // What the change left for later (the folder watch, the other widgets' paints) is done
+            // before the next figure, so that it is not counted there.
+            QCoreApplication::processEvents();
             longestChange = std::max(longestChange, stall.stop());
             if (window.filWave().ListCount() != expected) {
                 std::fprintf(stderr, "listed %d of %d\n", window.filWave().ListCount(), expected);
@@ -219,6 +222,7 @@ int main(int argc, char** argv)
             window.filWave().Refresh();
             window.filWave().viewport()->repaint();
             reread.push_back(msSince(start));
+            QCoreApplication::processEvents();
             longestReread = std::max(longestReread, stall.stop());
             close(open(victim.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
         }

@@ -214,8 +214,10 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::PathChange, this, &frmChimlark32::filWave_Click);
     connect(m_filWave, &FileListBox::DblClick, this, &frmChimlark32::PlayWave);
     connect(m_filWave, &FileListBox::SelectionLost, this, &frmChimlark32::filWave_Click);
-    connect(m_filWave, &FileListBox::PathChange, this,
-            [this] { m_folderWatch->setFolder(m_filWave->Path()); });
+    // Once the list is shown: adding a watch makes the kernel walk the folder's entries.
+    connect(
+        m_filWave, &FileListBox::PathChange, this, [this] { m_folderWatch->setFolder(m_filWave->Path()); },
+        Qt::QueuedConnection);
     connect(m_folderWatch, &FolderWatch::Changed, this, &frmChimlark32::FollowDisk);
     connect(m_filWave, &FileListBox::Reading, m_folderWatch, &FolderWatch::coverChanges);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
