@@ -9,6 +9,7 @@
 
 #include "beepservice.h"
 #include "qtsoundservice.h"
+#include "wavebytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -45,42 +45,17 @@ struct CountingBeep : chimlark::BeepService
     int count = 0;
 };
 
-void appendLe16(QByteArray& bytes, quint16 value)
-{
-    char buffer[2];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 2);
-}
-
-void appendLe32(QByteArray& bytes, quint32 value)
-{
-    char buffer[4];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 4);
-}
-
 //! 16-bit stereo PCM whose header announces dataBytes: one second of 440 Hz, then a hole in the
 //! file (silence that takes no disk).
 bool writeWave(const QString& path, quint32 dataBytes)
 {
-    QByteArray bytes("RIFF");
-    appendLe32(bytes, 36 + dataBytes);
-    bytes.append("WAVEfmt ");
-    appendLe32(bytes, 16);
-    appendLe16(bytes, 1);
-    appendLe16(bytes, Channels);
-    appendLe32(bytes, Rate);
-    appendLe32(bytes, Rate * Channels * 2);
-    appendLe16(bytes, Channels * 2);
-    appendLe16(bytes, 16);
-    bytes.append("data");
-    appendLe32(bytes, dataBytes);
+    QByteArray bytes = chimlark::test::waveHeader(1, Channels, Rate, 16, dataBytes);
     const qint64 headerSize = bytes.size();
     const quint32 toneFrames = std::min<quint32>(Rate, dataBytes / (Channels * 2));
     for (quint32 i = 0; i < toneFrames; ++i) {
         const auto value = qint16(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 440 * i / Rate)));
         for (int channel = 0; channel < Channels; ++channel)
-            appendLe16(bytes, quint16(value));
+            chimlark::test::appendLe16(bytes, quint16(value));
     }
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&

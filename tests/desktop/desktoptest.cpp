@@ -102,6 +102,19 @@ QPoint centreFor(QRect screen, QSize outer)
     return {(screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2};
 }
 
+//! Empty when the outer rectangle is centred on the screen within a pixel, else where it is.
+QString offCentreBy(QRect screen, QRect outer)
+{
+    const QPoint centre = centreFor(screen, outer.size());
+    if (std::abs(outer.x() - centre.x()) <= 1 && std::abs(outer.y() - centre.y()) <= 1)
+        return {};
+    return QStringLiteral("at %1,%2, centre %3,%4")
+        .arg(outer.x())
+        .arg(outer.y())
+        .arg(centre.x())
+        .arg(centre.y());
+}
+
 } // namespace
 
 class DesktopTest : public QObject
@@ -186,13 +199,8 @@ void DesktopTest::mainWindowFrameFollowsRules()
     // The window manager framed it: the frame is larger than the client area.
     QVERIFY(outer.height() > w.height());
     // The first run is centred by the outer size.
-    const QPoint centre = centreFor(m_x.screenRect(), outer.size());
-    QVERIFY2(std::abs(outer.x() - centre.x()) <= 1 && std::abs(outer.y() - centre.y()) <= 1,
-             qPrintable(QStringLiteral("at %1,%2, centre %3,%4")
-                            .arg(outer.x())
-                            .arg(outer.y())
-                            .arg(centre.x())
-                            .arg(centre.y())));
+    const QString offCentre = offCentreBy(m_x.screenRect(), outer);
+    QVERIFY2(offCentre.isEmpty(), qPrintable(offCentre));
 }
 
 void DesktopTest::savedPositionStaysRunAfterRun()
@@ -256,13 +264,8 @@ void DesktopTest::dialogsFrameFollowsRules()
     box->show();
     const QRect outer = settledOuterRect(m_x, *box);
     QCOMPARE(outer.size(), rule);
-    const QPoint centre = centreFor(m_x.screenRect(), outer.size());
-    QVERIFY2(std::abs(outer.x() - centre.x()) <= 1 && std::abs(outer.y() - centre.y()) <= 1,
-             qPrintable(QStringLiteral("at %1,%2, centre %3,%4")
-                            .arg(outer.x())
-                            .arg(outer.y())
-                            .arg(centre.x())
-                            .arg(centre.y())));
+    const QString offCentre = offCentreBy(m_x.screenRect(), outer);
+    QVERIFY2(offCentre.isEmpty(), qPrintable(offCentre));
     box->reject();
 }
 
