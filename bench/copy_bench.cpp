@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -128,9 +129,6 @@ int main(int argc, char** argv)
     std::vector<double> loop;
     std::vector<double> reference;
     std::vector<double> ratios;
-    const std::string cp = "cp " + std::string(QFile::encodeName(source).constData()) + " " +
-                           QFile::encodeName(destination).constData() + " && sync " +
-                           QFile::encodeName(destination).constData();
     for (int pair = 0; pair < pairs; ++pair) {
         // Alternate which goes first, so that neither always finds the other's writeback.
         double serviceTime = 0;
@@ -142,7 +140,9 @@ int main(int argc, char** argv)
                 serviceTime = secondsSince(start);
             } else {
                 const auto start = Clock::now();
-                if (std::system(cp.c_str()) != 0) {
+                // Run directly, not through a shell: the folder given may hold any characters.
+                if (QProcess::execute(QStringLiteral("cp"), {source, destination}) != 0 ||
+                    QProcess::execute(QStringLiteral("sync"), {destination}) != 0) {
                     std::printf("cp failed\n");
                     return 1;
                 }
