@@ -15,6 +15,7 @@
 #include "posixfileservice.h"
 #include "qtsoundservice.h"
 #include "volumeservice.h"
+#include "widgetbeepservice.h"
 #include "widgetservices.h"
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "qtsoundservice.h"
 #include "spinbutton.h"
 #include "volumeservice.h"
+#include "widgetbeepservice.h"
 #include "widgetservices.h"
 
 #include <QApplication>

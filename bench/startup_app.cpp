@@ -1,5 +1,5 @@
-// The real program, word for word (runApplication is what main calls), with a probe that notes
-// its first paint: installed when the application object is made, from outside the program.
+// The real program, word for word (runApplication is what the launcher calls), with a probe that
+// notes its first paint: installed when the application object is made, from outside the program.
 #include "application.h"
 #include "startup_probe.h"
 
@@ -11,7 +11,7 @@ static void installProbe()
 }
 Q_COREAPP_STARTUP_FUNCTION(installProbe)
 
-int main(int argc, char** argv)
+extern "C" __attribute__((visibility("default"))) int chimlark_run(int argc, char** argv)
 {
     return chimlark::runApplication(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "textbox.h"
 #include "translations.h"
 #include "volumeservice.h"
+#include "widgetbeepservice.h"
 #include "widgetservices.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ class SilentSound : public chimlark::SoundService
 {
 public:
     void play(const QString&) override {}
+    QString formatSummary(const QString&) override { return {}; }
 };
 
 class NoHelp : public chimlark::HelpService

@@ -2,15 +2,17 @@
 
 #include "appstate.h"
 #include "commandline.h"
+#include "deferredmedia.h"
 #include "frmchimlark32.h"
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
-#include "qtsoundservice.h"
 #include "translations.h"
 #include "volumeservice.h"
 #include "widgetservices.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -34,6 +36,49 @@ void print(std::FILE* stream, const QString& text)
 } // namespace
 
 namespace chimlark {
+
+namespace {
+
+//! Opens the media module in the background once the window has painted for the first time, so
+//! that its libraries never delay the window; the first sound made before then waits for them.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget& window, DeferredBeepService& beep, DeferredSoundService& sound)
+        : QObject(&window), m_beep(beep), m_sound(sound)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                MediaLoader::instance().openInBackground();
+                // Once open, the services are made here, on the GUI thread; the warning sound then
+                // connects to the sound server, sparing the first beep the wait.
+                auto* poll = new QTimer(this);
+                connect(poll, &QTimer::timeout, this, [this, poll] {
+                    if (!MediaLoader::instance().isSettled())
+                        return;
+                    poll->deleteLater();
+                    m_beep.prepare();
+                    m_sound.prepare();
+                });
+                poll->start(5);
+            });
+        }
+        return false;
+    }
+
+private:
+    DeferredBeepService& m_beep;
+    DeferredSoundService& m_sound;
+};
+
+} // namespace
 
 int runApplication(int argc, char** argv)
 {
@@ -68,9 +113,9 @@ int runApplication(int argc, char** argv)
     installJapaneseQtTranslations();
 
     IniSettingsStore settings;
-    PosixFileService files;
-    WidgetBeepService beep;
-    QtSoundService sound(beep);
+    PosixFileService files(true, moveToTrashThroughModule);
+    DeferredBeepService beep;
+    DeferredSoundService sound(beep);
     BrowserHelpService help;
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
@@ -85,6 +130,7 @@ int runApplication(int argc, char** argv)
         window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     window.Load();
+    new AfterFirstPaint(window, beep, sound);
     window.show();
     return QApplication::exec();
 }

@@ -1,5 +1,5 @@
 // GIO first: Qt's keyword macros (signals, slots) would break its headers.
-#include <gio/gio.h>
+#include <glib.h>
 
 #include "posixfileservice.h"
 
@@ -261,18 +261,6 @@ void copyMetadata(int to, const struct stat& source, bool ownFile)
     if (::futimens(to, times) != 0 && (ownFile || errno != EPERM))
         throwSystemError(errno);
 }
-
-// GIO reports what its own trash cannot do through these codes; everything else is a failure.
-bool trashCannotTake(const GError* error)
-{
-    return error->domain == G_IO_ERROR &&
-           (error->code == G_IO_ERROR_NOT_SUPPORTED || error->code == G_IO_ERROR_FILENAME_TOO_LONG);
-}
-
-struct GObjectDeleter
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 
 //! Where a file went in a trash: the trash directory ("files" and "info" below it), the volume's top
 //! directory its record is relative to (empty for the home trash) and its name in "files".
@@ -541,19 +529,9 @@ void PosixFileService::remove(const QString& path)
     if (::lstat(name.constData(), &linkStat) != 0)
         throwSystemError(errno);
 
-    std::unique_ptr<GFile, GObjectDeleter> file(g_file_new_for_path(name.constData()));
-    GError* error = nullptr;
-    if (!g_file_trash(file.get(), nullptr, &error)) {
-        const QString reason = QString::fromUtf8(error->message);
-        const bool unavailable = trashCannotTake(error);
-        g_error_free(error);
-        if (unavailable)
-            throw TrashUnavailableError(reason);
-        throw PlatformError(reason);
-    }
-
-    std::unique_ptr<char, decltype(&g_free)> canonical(g_file_get_path(file.get()), &g_free);
-    const QByteArray original = canonical ? QByteArray(canonical.get()) : name;
+    QByteArray original = m_trash(name);
+    if (original.isEmpty())
+        original = name;
     TrashedFile trashed;
     if (locateTrashed(original, linkStat, trashed)) {
         secureTrashed(original, trashed);

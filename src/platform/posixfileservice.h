@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileservice.h"
+#include "giotrash.h"
 
 namespace chimlark {
 
@@ -13,14 +14,21 @@ namespace chimlark {
 //!   device and inode) or a read-only file (no owner write permission) is refused untouched.
 //!   The kernel copies the data (copy_file_range, a reflink where the file system shares blocks);
 //!   where it cannot, a read/write loop does.
-//! - remove: moves the file to the freedesktop.org trash (QFile::moveToTrash), creating the home
-//!   trash first when it does not exist. Refuses directories.
+//! - remove: moves the file to the freedesktop.org trash (by default through GIO), then makes sure
+//!   its record is complete and on disk. Refuses directories.
 //! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink().
 class PosixFileService : public FileService
 {
 public:
+    //! Moves a file (its native path) to the trash and returns its path as the trash resolved it (or
+    //! nothing); throws TrashUnavailableError where that trash cannot take it.
+    using TrashFunction = QByteArray (*)(const QByteArray& name);
+
     //! kernelCopy false always takes the read/write loop, as where copy_file_range is unsupported.
-    explicit PosixFileService(bool kernelCopy = true) : m_kernelCopy(kernelCopy) {}
+    explicit PosixFileService(bool kernelCopy = true, TrashFunction trash = moveToTrashWithGio)
+        : m_kernelCopy(kernelCopy), m_trash(trash)
+    {
+    }
 
     void copy(const QString& source, const QString& destination, CopyProgress* progress = nullptr) override;
     bool isSameFile(const QString& first, const QString& second) override;
@@ -34,6 +42,7 @@ public:
 
 private:
     bool m_kernelCopy;
+    TrashFunction m_trash;
 };
 
 } // namespace chimlark

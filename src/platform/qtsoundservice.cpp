@@ -3,6 +3,7 @@
 #include "beepservice.h"
 #include "inputblocker.h"
 #include "wavedecoder.h"
+#include "waveinfo.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -227,6 +228,11 @@ private:
 } // namespace
 
 QtSoundService::QtSoundService(BeepService& beep) : m_beep(beep) {}
+
+QString QtSoundService::formatSummary(const QString& path)
+{
+    return waveFormatSummary(path);
+}
 
 void QtSoundService::play(const QString& path)
 {

@@ -22,6 +22,7 @@ public:
     explicit QtSoundService(BeepService& beep);
 
     void play(const QString& path) override;
+    QString formatSummary(const QString& path) override;
 
 private:
     BeepService& m_beep;

@@ -15,6 +15,10 @@ public:
     //! played, or a machine without sound output, returns at once with the warning sound.
     //! Reports nothing and never throws.
     virtual void play(const QString& path) = 0;
+
+    //! What the file list tells of the file when it is hovered: its length, rate and sample size,
+    //! or that it cannot be played. Reads the header only; never throws.
+    virtual QString formatSummary(const QString& path) = 0;
 };
 
 } // namespace chimlark

@@ -17,6 +17,7 @@
 #include "textbox.h"
 #include "twips.h"
 #include "volumeservice.h"
+#include "widgetbeepservice.h"
 #include "widgetservices.h"
 
 #include <QProcess>

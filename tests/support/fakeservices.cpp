@@ -2,6 +2,7 @@
 
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
+#include "waveinfo.h"
 
 namespace chimlark::test {
 
@@ -10,6 +11,11 @@ void FakeSound::play(const QString& path)
     played.append(path);
     if (onPlay)
         onPlay(path);
+}
+
+QString FakeSound::formatSummary(const QString& path)
+{
+    return waveFormatSummary(path);
 }
 
 MessageBoxService::Answer FakeMessageBox::ShowMessage(const QString& prompt, Style style,

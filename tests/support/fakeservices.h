@@ -28,6 +28,8 @@ class FakeSound : public SoundService
 {
 public:
     void play(const QString& path) override;
+    //! The real summary: the header is read as the program reads it.
+    QString formatSummary(const QString& path) override;
 
     QStringList played;
     std::function<void(const QString& path)> onPlay;

@@ -1,0 +1,167 @@
+#include "deferredmedia.h"
+
+#include "mediamodule.h"
+#include "platformerror.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <dlfcn.h>
+#include <future>
+#include <mutex>
+#include <string>
+
+namespace chimlark {
+
+namespace {
+
+struct Opened
+{
+    const MediaModule* module = nullptr;
+    std::string error;
+};
+
+Opened openModule()
+{
+    // Beside the library that holds this code, wherever the program was installed: never a path
+    // that the environment or the working directory could change.
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&openModule), &self) == 0 || self.dli_fname == nullptr)
+        return {nullptr, "cannot tell where the program lies"};
+    std::string path = self.dli_fname;
+    const auto slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libchimlark32-media.so";
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return {nullptr, dlerror()};
+    using Entry = const MediaModule* (*)();
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "chimlark_media_module"));
+    if (entry == nullptr)
+        return {nullptr, dlerror()};
+    return {entry(), {}};
+}
+
+} // namespace
+
+struct MediaLoader::State
+{
+    std::mutex mutex;
+    std::shared_future<Opened> opened;
+    bool reported = false;
+};
+
+MediaLoader& MediaLoader::instance()
+{
+    static MediaLoader loader;
+    return loader;
+}
+
+MediaLoader::State& MediaLoader::state()
+{
+    static State state;
+    return state;
+}
+
+void MediaLoader::openInBackground()
+{
+    State& s = state();
+    const std::lock_guard lock(s.mutex);
+    if (!s.opened.valid())
+        s.opened = std::async(std::launch::async, openModule).share();
+}
+
+bool MediaLoader::isSettled()
+{
+    State& s = state();
+    const std::lock_guard lock(s.mutex);
+    return s.opened.valid() && s.opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+const MediaModule* MediaLoader::module()
+{
+    State& s = state();
+    std::shared_future<Opened> opened;
+    {
+        const std::lock_guard lock(s.mutex);
+        if (!s.opened.valid())
+            s.opened = std::async(std::launch::deferred, openModule).share();
+        opened = s.opened;
+    }
+    const Opened& result = opened.get();
+    if (result.module == nullptr) {
+        const std::lock_guard lock(s.mutex);
+        if (!s.reported) {
+            s.reported = true;
+            std::fprintf(stderr, "chimlark32: no sound, warning sound or trash: %s\n", result.error.c_str());
+        }
+    }
+    return result.module;
+}
+
+QString MediaLoader::failure()
+{
+    module();
+    const std::lock_guard lock(state().mutex);
+    return QString::fromLocal8Bit(state().opened.get().error);
+}
+
+BeepService* DeferredBeepService::real()
+{
+    if (!m_real) {
+        if (const MediaModule* module = MediaLoader::instance().module())
+            m_real = module->makeBeep();
+    }
+    return m_real.get();
+}
+
+void DeferredBeepService::beep()
+{
+    if (BeepService* service = real())
+        service->beep();
+    else
+        QApplication::beep();
+}
+
+void DeferredBeepService::prepare()
+{
+    real();
+}
+
+SoundService* DeferredSoundService::real()
+{
+    if (!m_real) {
+        if (const MediaModule* module = MediaLoader::instance().module())
+            m_real = module->makeSound(m_beep);
+    }
+    return m_real.get();
+}
+
+void DeferredSoundService::play(const QString& path)
+{
+    if (SoundService* service = real())
+        service->play(path);
+    else
+        m_beep.beep();
+}
+
+QString DeferredSoundService::formatSummary(const QString& path)
+{
+    SoundService* service = real();
+    return service ? service->formatSummary(path) : QString();
+}
+
+void DeferredSoundService::prepare()
+{
+    real();
+}
+
+QByteArray moveToTrashThroughModule(const QByteArray& name)
+{
+    const MediaModule* module = MediaLoader::instance().module();
+    if (module == nullptr)
+        throw PlatformError(MediaLoader::instance().failure());
+    return module->moveToTrash(name);
+}
+
+} // namespace chimlark

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "beepservice.h"
+#include "soundservice.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace chimlark {
+
+struct MediaModule;
+
+//! Opens the media module, which lies beside the library holding this code: on a thread of its
+//! own once asked to, or at once on the thread that first needs it.
+class MediaLoader
+{
+public:
+    static MediaLoader& instance();
+
+    //! Starts opening the module on a thread of its own. Does nothing once it is open or opening.
+    void openInBackground();
+    //! Whether module() would return without waiting.
+    bool isSettled();
+    //! The module, opened now if no thread opens it, else once that thread is done. Null where it
+    //! cannot be opened; the reason is printed once, on standard error.
+    const MediaModule* module();
+    //! Why the module could not be opened, in the system's words; empty while it is fine.
+    QString failure();
+
+private:
+    MediaLoader() = default;
+    struct State;
+    State& state();
+};
+
+//! The warning sound of the media module, made the first time it is needed; the toolkit's beep
+//! where the module cannot be opened.
+class DeferredBeepService : public BeepService
+{
+public:
+    void beep() override;
+    //! Makes the real service now (it connects to the sound server), if the module is open.
+    void prepare();
+
+private:
+    BeepService* real();
+    std::unique_ptr<BeepService> m_real;
+};
+
+//! Playback by the media module, made the first time it is needed. Where the module cannot be
+//! opened, every file is unplayable: play() beeps.
+class DeferredSoundService : public SoundService
+{
+public:
+    explicit DeferredSoundService(BeepService& beep) : m_beep(beep) {}
+
+    void play(const QString& path) override;
+    QString formatSummary(const QString& path) override;
+    void prepare();
+
+private:
+    SoundService* real();
+    BeepService& m_beep;
+    std::unique_ptr<SoundService> m_real;
+};
+
+//! The media module's trash, for PosixFileService; fails as an error where the module cannot be
+//! opened.
+QByteArray moveToTrashThroughModule(const QByteArray& name);
+
+} // namespace chimlark

@@ -1,0 +1,18 @@
+#include "mediamodule.h"
+
+#include "giotrash.h"
+#include "qtsoundservice.h"
+#include "widgetbeepservice.h"
+
+extern "C" const chimlark::MediaModule* chimlark_media_module()
+{
+    using namespace chimlark;
+    static const MediaModule module{
+        .makeBeep = []() -> std::unique_ptr<BeepService> { return std::make_unique<WidgetBeepService>(); },
+        .makeSound = [](BeepService& beep) -> std::unique_ptr<SoundService> {
+            return std::make_unique<QtSoundService>(beep);
+        },
+        .moveToTrash = moveToTrashWithGio,
+    };
+    return &module;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace chimlark {
+
+class BeepService;
+class SoundService;
+
+//! What the media module offers the program: sound, the warning sound and the trash, with the
+//! libraries behind them (Qt Multimedia, libsndfile, libcanberra, GIO). The services are made on the
+//! GUI thread.
+struct MediaModule
+{
+    std::unique_ptr<BeepService> (*makeBeep)();
+    //! beep: not owned, must outlive the sound service.
+    std::unique_ptr<SoundService> (*makeSound)(BeepService& beep);
+    QByteArray (*moveToTrash)(const QByteArray& name);
+};
+
+} // namespace chimlark
+
+//! The module's one entry point.
+extern "C" const chimlark::MediaModule* chimlark_media_module();

@@ -1,0 +1,7 @@
+// The program's library: what the launcher opens and calls.
+#include "application.h"
+
+extern "C" __attribute__((visibility("default"))) int chimlark_run(int argc, char** argv)
+{
+    return chimlark::runApplication(argc, argv);
+}
