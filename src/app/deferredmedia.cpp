@@ -31,7 +31,8 @@ Opened openModule()
         return {nullptr, "cannot tell where the program lies"};
     std::string path = self.dli_fname;
     const auto slash = path.rfind('/');
-    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libchimlark32-media.so";
+    path =
+        (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libchimlark32-media.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return {nullptr, dlerror()};

@@ -27,8 +27,7 @@ public:
     //! kernelCopy false always takes the read/write loop, as where copy_file_range is unsupported.
     explicit PosixFileService(bool kernelCopy = true, TrashFunction trash = moveToTrashWithGio)
         : m_kernelCopy(kernelCopy), m_trash(trash)
-    {
-    }
+    {}
 
     void copy(const QString& source, const QString& destination, CopyProgress* progress = nullptr) override;
     bool isSameFile(const QString& first, const QString& second) override;

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-
 #include <QTextBrowser>
 
 namespace chimlark {

@@ -31,6 +31,7 @@ private slots:
     void theWindowOpensTheRequestForThisRunOnly();
     void helpAndVersionAnswerOnStandardOutput_data();
     void helpAndVersionAnswerOnStandardOutput();
+    void theLauncherOpensOnlyTheLibraryWhereItLies();
 
 private:
     std::unique_ptr<MainWindowFixture> m_f;
@@ -186,6 +187,35 @@ void CommandLineTest::helpAndVersionAnswerOnStandardOutput()
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QVERIFY(expected.startsWith(option == QStringLiteral("--help") ? QStringLiteral("使い方: chimlark32")
                                                                    : QStringLiteral("Chimlark32 ")));
+}
+
+// Started through a link in another folder, from a working directory and with a library search
+// path that all hold another library of the same name: the launcher opens the one installed with
+// it, found from where the executable really lies.
+void CommandLineTest::theLauncherOpensOnlyTheLibraryWhereItLies()
+{
+    const QByteArray elsewhere = m_root + "/elsewhere";
+    for (const QByteArray& folder : {QByteArray("/elsewhere"), QByteArray("/elsewhere/bin"),
+                                     QByteArray("/elsewhere/lib"), QByteArray("/elsewhere/lib/chimlark32")})
+        QCOMPARE(::mkdir(m_root + folder, 0755), 0);
+    const QByteArray planted = elsewhere + "/lib/chimlark32/libchimlark32.so";
+    const int fd = ::open(planted, O_WRONLY | O_CREAT, 0755);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "not a library", 13), ssize_t(13));
+    ::close(fd);
+    QCOMPARE(::symlink(CHIMLARK_PROGRAM, elsewhere + "/bin/chimlark32"), 0);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), decodeFileName(elsewhere + "/lib/chimlark32"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(decodeFileName(elsewhere + "/bin"));
+    program.start(decodeFileName(elsewhere + "/bin/chimlark32"), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), versionText());
 }
 
 CHIMLARK_TEST_MAIN(CommandLineTest)

@@ -33,7 +33,7 @@ using chimlark::test::XServer;
 
 namespace {
 
-constexpr unsigned keyAltL = 0xffe9, keyW = 0x0077, keyDown = 0xff54;
+constexpr unsigned keyAltL = 0xffe9, keyW = 0x0077, keyD = 0x0064, keySpace = 0x0020, keyDown = 0xff54;
 
 const QString Application = QStringLiteral("Chimlark32");
 const QString Section = QStringLiteral("StartUp");
@@ -135,8 +135,11 @@ private slots:
     void warningSoundForUnplayableFile();
     void playsAFile();
     void startedWithAFolderPlaysItsFirstFile();
+    void theProgramWarnsAndTrashesThroughItsModule();
 
 private:
+    //! Starts the program itself on the folder, with this test's settings and trash.
+    void startProgram(QProcess& program, const QString& folder);
     std::unique_ptr<Run> start();
     void startIn(const QString& folder);
 
@@ -314,12 +317,7 @@ void DesktopTest::startedWithAFolderPlaysItsFirstFile()
     m_dir->createWave(folder + QStringLiteral("/a tone.wav"), 0.3, 440, 48000);
     m_dir->createWave(folder + QStringLiteral("/b.wav"), 0.3, 0, 48000);
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(CHIMLARK_PROGRAM), {m_dir->filePath(folder)});
-    QVERIFY(program.waitForStarted(5000));
+    startProgram(program, folder);
     const qint64 from = m_monitor.end();
     // The key reaches the program once its window has the focus: until then it goes nowhere.
     bool heard = false;
@@ -331,6 +329,50 @@ void DesktopTest::startedWithAFolderPlaysItsFirstFile()
     if (!program.waitForFinished(5000))
         program.kill();
     QVERIFY2(heard, "the folder's first file did not reach the sink");
+}
+
+// The warning sound and the trash of the program itself, which come from the module it opens once
+// its window is up: an unplayable file beeps at the sink, and the delete button moves it to the
+// trash (Alt+D is shared with the folder frame: the second press reaches the button, Space clicks).
+void DesktopTest::theProgramWarnsAndTrashesThroughItsModule()
+{
+    QVERIFY(m_monitor.isOpen());
+    m_dir->createFile(QStringLiteral("takes/a broken.wav"), QByteArray("RIFF\x04\0\0\0WAVEjunk", 16));
+    m_dir->createWave(QStringLiteral("takes/b.wav"), 0.05, 0, 48000);
+    QProcess program;
+    startProgram(program, QStringLiteral("takes"));
+    const qint64 from = m_monitor.end();
+    bool heard = false;
+    for (int attempt = 0; attempt < 30 && !heard; ++attempt) {
+        m_x.tap(keyW, {keyAltL});
+        heard = m_monitor.waitForSound(from, 300ms).has_value();
+    }
+    bool trashed = false;
+    if (heard) {
+        m_x.tap(keyD, {keyAltL});
+        m_x.tap(keyD, {keyAltL});
+        m_x.tap(keySpace);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dir->exists(QStringLiteral("takes/a broken.wav")), 5000);
+        trashed = m_dir->exists(QStringLiteral("data/Trash/files/a broken.wav")) &&
+                  m_dir->exists(QStringLiteral("data/Trash/info/a broken.wav.trashinfo"));
+    }
+    program.terminate();
+    if (!program.waitForFinished(5000))
+        program.kill();
+    QVERIFY2(heard, "no warning sound reached the sink");
+    QVERIFY2(trashed, "the file is not in the trash");
+    QVERIFY(m_dir->exists(QStringLiteral("takes/b.wav")));
+}
+
+void DesktopTest::startProgram(QProcess& program, const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), {m_dir->filePath(folder)});
+    QVERIFY(program.waitForStarted(5000));
 }
 
 CHIMLARK_TEST_MAIN(DesktopTest)
