@@ -1,6 +1,7 @@
 // Start to first paint of the real program against a bare Qt Widgets window, each started as a
 // fresh process in turn (paired runs), medians printed with their ratio. The program opens an
-// empty folder with no saved settings. Arguments: the two probe executables, then the run count.
+// empty folder with no saved settings, on the platform QT_QPA_PLATFORM names (offscreen if unset;
+// bench/run-startup-bench.sh runs both). Arguments: the two probe executables, then the run count.
 
 #include <algorithm>
 #include <cstdio>
@@ -75,8 +76,8 @@ int main(int argc, char** argv)
         app.push_back(runOnce(argv[2], {folder}));
     }
     const double b = median(bare), a = median(app);
-    std::printf("start to first paint (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n", runs, b, a,
-                a / b);
+    std::printf("start to first paint, %s (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n",
+                std::getenv("QT_QPA_PLATFORM"), runs, b, a, a / b);
     std::string cleanup = "rm -rf '" + folder + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
