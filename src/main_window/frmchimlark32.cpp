@@ -72,6 +72,8 @@ frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo
     setWindowTitle(design().caption(u"frmChimlark32"_s));
     setFont(controlFont());
     setAcceptDrops(true);
+    // The window manager answers while the controls are made; Load collects the answer.
+    requestFrameExtents(*this);
     createControls();
     describeControls();
     connectEvents();
@@ -258,8 +260,8 @@ void frmChimlark32::Load()
     m_txtMessage->setText(QString());
     m_operationCount = 0;
 
-    // The platform window exists from here, with the frame the window manager will give it, so that
-    // the outer size and position include the frame before the window is shown.
+    // The frame the window manager will give the window, asked for when the window was made, so
+    // that the outer size and position include the frame before the window is shown.
     learnFrameExtents(*this);
     layOut();
 
