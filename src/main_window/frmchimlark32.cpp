@@ -72,8 +72,6 @@ frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo
     setWindowTitle(design().caption(u"frmChimlark32"_s));
     setFont(controlFont());
     setAcceptDrops(true);
-    // The window manager answers while the controls are made; Load collects the answer.
-    requestFrameExtents(*this);
     createControls();
     describeControls();
     connectEvents();
@@ -121,6 +119,9 @@ void frmChimlark32::createControls()
     const DesignTable& d = design();
     d.apply(*this, u"frmChimlark32"_s);
     setFixedSize(size());
+    // The frame depends on the flags and on whether the window can be resized, both final now. The
+    // window manager answers while the controls are made; Load collects the answer.
+    requestFrameExtents(*this);
 
     m_cmdExit = new CommandButton(d.caption(u"cmdExit"_s), this);
     m_fraWaveDirectory = new Frame(d.caption(u"fraWaveDirectory"_s), this);

@@ -13,7 +13,7 @@ QMargins frameExtents(const QWidget& window);
 
 //! Creates the window's platform window and, on X11, asks the window manager what frame it will
 //! give the window, without waiting for the answer: learnFrameExtents, called later, then finds it
-//! there. The window's flags must be final.
+//! there. The window's flags and size constraints must be final: the frame depends on them.
 void requestFrameExtents(QWidget& window);
 
 //! Creates the window's platform window and, on X11, asks the window manager what frame it will
