@@ -119,6 +119,9 @@ void frmChimlark32::createControls()
     const DesignTable& d = design();
     d.apply(*this, u"frmChimlark32"_s);
     setFixedSize(size());
+    // The frame depends on the flags and on whether the window can be resized, both final now. The
+    // window manager answers while the controls are made; Load collects the answer.
+    requestFrameExtents(*this);
 
     m_cmdExit = new CommandButton(d.caption(u"cmdExit"_s), this);
     m_fraWaveDirectory = new Frame(d.caption(u"fraWaveDirectory"_s), this);
@@ -258,8 +261,8 @@ void frmChimlark32::Load()
     m_txtMessage->setText(QString());
     m_operationCount = 0;
 
-    // The platform window exists from here, with the frame the window manager will give it, so that
-    // the outer size and position include the frame before the window is shown.
+    // The frame the window manager will give the window, asked for when the window was made, so
+    // that the outer size and position include the frame before the window is shown.
     learnFrameExtents(*this);
     layOut();
 

@@ -9,9 +9,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTimer>
+
+#include <atomic>
+#include <system_error>
 
 namespace chimlark {
 
@@ -50,6 +54,14 @@ DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(pa
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { activate(item); });
     m_path = currentPath().isEmpty() ? QStringLiteral("/") : currentPath();
+    static std::atomic<bool> readersAsked{false};
+    if (!readersAsked.exchange(true)) {
+        try {
+            m_readersReady = std::async(std::launch::async, [] { QImageReader::supportedImageFormats(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the icons load the plugins themselves.
+        }
+    }
 }
 
 void DirListBox::ensureLoaded() const

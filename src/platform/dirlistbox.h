@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <future>
+
 namespace chimlark {
 
 class FileListBox;
@@ -53,6 +55,9 @@ private:
     QIcon m_closedIcon;
     FileListBox* m_files = nullptr;
     bool m_loaded = false;
+    //! The image readers' first look at their plugins, made on a worker thread by the first list of
+    //! the process while the window is still being made; the icons then load at once.
+    std::future<void> m_readersReady;
 };
 
 } // namespace chimlark

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -31,25 +32,46 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+//! The atoms this file uses, interned once per connection in one round trip.
+struct Atoms
 {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t requestFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t supported = XCB_ATOM_NONE;
+};
+
+const Atoms& atomsOf(xcb_connection_t* connection)
+{
+    static xcb_connection_t* known = nullptr;
+    static Atoms atoms;
+    if (known == connection)
+        return atoms;
+    const auto intern = [connection](const char* name) {
+        return xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name);
+    };
+    const xcb_intern_atom_cookie_t cookies[] = {
+        intern("_NET_FRAME_EXTENTS"), intern("_NET_REQUEST_FRAME_EXTENTS"), intern("_NET_SUPPORTED")};
+    xcb_atom_t* targets[] = {&atoms.frameExtents, &atoms.requestFrameExtents, &atoms.supported};
+    bool complete = true;
+    for (std::size_t i = 0; i < std::size(cookies); ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        *targets[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        complete = complete && reply;
+    }
+    // A failed round trip is tried again next time.
+    known = complete ? connection : nullptr;
+    return atoms;
 }
 
-xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window)
+xcb_get_property_cookie_t askExtents(xcb_connection_t* connection, xcb_window_t window, const Atoms& atoms)
 {
-    const Reply<xcb_get_geometry_reply_t> reply(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
+    return xcb_get_property(connection, 0, window, atoms.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
 }
 
 //! _NET_FRAME_EXTENTS as left, right, top, bottom, when the window manager has set it.
-std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
+std::optional<QMargins> extentsFrom(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
 {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
@@ -57,11 +79,14 @@ std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t w
     return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
 }
 
-bool supportedByWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t wanted)
+std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t window, const Atoms& atoms)
 {
-    const xcb_atom_t supported = atom(connection, "_NET_SUPPORTED");
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+    return extentsFrom(connection, askExtents(connection, window, atoms));
+}
+
+bool listsAtom(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, xcb_atom_t wanted)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -71,6 +96,35 @@ bool supportedByWindowManager(xcb_connection_t* connection, xcb_window_t root, x
             return true;
     }
     return false;
+}
+
+//! Asks the window manager for the window's frame unless it has told already: whether an answer
+//! is to be waited for.
+bool requestExtents(xcb_connection_t* connection, xcb_window_t window)
+{
+    const Atoms& atoms = atomsOf(connection);
+    // Both questions in one round trip.
+    const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(connection, window);
+    const xcb_get_property_cookie_t extents = askExtents(connection, window, atoms);
+    const Reply<xcb_get_geometry_reply_t> geometryReply(
+        xcb_get_geometry_reply(connection, geometry, nullptr));
+    if (extentsFrom(connection, extents))
+        return false;
+    const xcb_window_t root = geometryReply ? geometryReply->root : xcb_window_t(XCB_WINDOW_NONE);
+    if (root == XCB_WINDOW_NONE ||
+        !listsAtom(connection, xcb_get_property(connection, 0, root, atoms.supported, XCB_ATOM_ATOM, 0, 4096),
+                   atoms.requestFrameExtents))
+        return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atoms.requestFrameExtents;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return true;
 }
 
 QMargins scaled(const QWidget& window, QMargins device)
@@ -93,8 +147,7 @@ QMargins frameExtents(const QWidget& window)
         return {};
     if (xcb_connection_t* connection = x11Connection()) {
         // Qt learns the frame only once the window is mapped; the property is there before.
-        const auto extents =
-            readExtents(connection, xcb_window_t(window.winId()), atom(connection, "_NET_FRAME_EXTENTS"));
+        const auto extents = readExtents(connection, xcb_window_t(window.winId()), atomsOf(connection));
         if (extents)
             return scaled(window, *extents);
     }
@@ -104,31 +157,23 @@ QMargins frameExtents(const QWidget& window)
     return handle->frameMargins();
 }
 
+void requestFrameExtents(QWidget& window)
+{
+    const auto id = xcb_window_t(window.winId());
+    if (xcb_connection_t* connection = x11Connection())
+        requestExtents(connection, id);
+}
+
 void learnFrameExtents(QWidget& window)
 {
     const auto id = xcb_window_t(window.winId());
     xcb_connection_t* connection = x11Connection();
-    if (!connection)
+    if (!connection || !requestExtents(connection, id))
         return;
-    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
-    if (readExtents(connection, id, extents))
-        return;
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_window_t root = rootOf(connection, id);
-    if (root == XCB_WINDOW_NONE || !supportedByWindowManager(connection, root, request))
-        return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
     // A window manager answers at once; one that says it would but does not costs a quarter second.
+    const Atoms& atoms = atomsOf(connection);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (!readExtents(connection, id, extents) && std::chrono::steady_clock::now() < deadline)
+    while (!readExtents(connection, id, atoms) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -12,6 +12,11 @@ namespace chimlark {
 QMargins frameExtents(const QWidget& window);
 
 //! Creates the window's platform window and, on X11, asks the window manager what frame it will
+//! give the window, without waiting for the answer: learnFrameExtents, called later, then finds it
+//! there. The window's flags and size constraints must be final: the frame depends on them.
+void requestFrameExtents(QWidget& window);
+
+//! Creates the window's platform window and, on X11, asks the window manager what frame it will
 //! give the window (_NET_REQUEST_FRAME_EXTENTS), waiting briefly for the answer, so that the window
 //! can be sized and placed by its outer size before it is shown.
 void learnFrameExtents(QWidget& window);
