@@ -331,37 +331,40 @@ void DesktopTest::startedWithAFolderPlaysItsFirstFile()
     QVERIFY2(heard, "the folder's first file did not reach the sink");
 }
 
-// The warning sound and the trash of the program itself, which come from the module it opens once
-// its window is up: an unplayable file beeps at the sink, and the delete button moves it to the
-// trash (Alt+D is shared with the folder frame: the second press reaches the button, Space clicks).
+// The trash and the warning sound of the program itself, which come from the module it opens once
+// its window is up: the delete button moves the selected file to the trash, and the next one, which
+// cannot be played, beeps at the sink. Alt+D is shared with the folder frame, so each press moves
+// the focus between the two, and Space clicks the button once it has it; keys sent before the
+// window has the focus go nowhere.
 void DesktopTest::theProgramWarnsAndTrashesThroughItsModule()
 {
     QVERIFY(m_monitor.isOpen());
-    m_dir->createFile(QStringLiteral("takes/a broken.wav"), QByteArray("RIFF\x04\0\0\0WAVEjunk", 16));
-    m_dir->createWave(QStringLiteral("takes/b.wav"), 0.05, 0, 48000);
+    const QByteArray broken("RIFF\x04\0\0\0WAVEjunk", 16);
+    m_dir->createFile(QStringLiteral("takes/a broken.wav"), broken);
+    m_dir->createFile(QStringLiteral("takes/b broken.wav"), broken);
     QProcess program;
     startProgram(program, QStringLiteral("takes"));
-    const qint64 from = m_monitor.end();
-    bool heard = false;
-    for (int attempt = 0; attempt < 30 && !heard; ++attempt) {
-        m_x.tap(keyW, {keyAltL});
-        heard = m_monitor.waitForSound(from, 300ms).has_value();
-    }
     bool trashed = false;
-    if (heard) {
-        m_x.tap(keyD, {keyAltL});
+    for (int attempt = 0; attempt < 30 && !trashed; ++attempt) {
         m_x.tap(keyD, {keyAltL});
         m_x.tap(keySpace);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_dir->exists(QStringLiteral("takes/a broken.wav")), 5000);
-        trashed = m_dir->exists(QStringLiteral("data/Trash/files/a broken.wav")) &&
-                  m_dir->exists(QStringLiteral("data/Trash/info/a broken.wav.trashinfo"));
+        QTest::qWait(500);
+        trashed = !m_dir->exists(QStringLiteral("takes/a broken.wav"));
+    }
+    bool heard = false;
+    if (trashed) {
+        const qint64 from = m_monitor.end();
+        m_x.tap(keyW, {keyAltL});
+        heard = heardSince(m_monitor, from);
     }
     program.terminate();
     if (!program.waitForFinished(5000))
         program.kill();
+    QVERIFY2(trashed, "the delete button did not take the file");
+    QVERIFY(m_dir->exists(QStringLiteral("data/Trash/files/a broken.wav")));
+    QVERIFY(m_dir->exists(QStringLiteral("data/Trash/info/a broken.wav.trashinfo")));
+    QVERIFY(m_dir->exists(QStringLiteral("takes/b broken.wav")));
     QVERIFY2(heard, "no warning sound reached the sink");
-    QVERIFY2(trashed, "the file is not in the trash");
-    QVERIFY(m_dir->exists(QStringLiteral("takes/b.wav")));
 }
 
 void DesktopTest::startProgram(QProcess& program, const QString& folder)
