@@ -1,7 +1,8 @@
 // Start to first paint of the real program against a bare Qt Widgets window, each started as a
 // fresh process in turn (paired runs), medians printed with their ratio. The program opens an
 // empty folder with no saved settings, on the platform QT_QPA_PLATFORM names (offscreen if unset;
-// bench/run-startup-bench.sh runs both). Arguments: the two probe executables, then the run count.
+// bench/run-startup-bench.sh runs both). Arguments: the two probe executables, the run count, and
+// optionally a third probe, the bare window with one caption, measured in the same pairs.
 
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +62,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s startup_bare startup_app [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s startup_bare startup_app [runs [startup_text]]\n", argv[0]);
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 21;
@@ -70,14 +71,23 @@ int main(int argc, char** argv)
     const std::string folder = mkdtemp(folderTemplate);
     const std::string config = folder + "/config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    std::vector<double> bare, app;
+    const char* textAnchor = argc > 4 ? argv[4] : nullptr;
+    std::vector<double> bare, app, text;
     for (int run = 0; run < runs; ++run) {
         bare.push_back(runOnce(argv[1], {}));
         app.push_back(runOnce(argv[2], {folder}));
+        if (textAnchor)
+            text.push_back(runOnce(textAnchor, {}));
     }
     const double b = median(bare), a = median(app);
     std::printf("start to first paint, %s (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n",
                 std::getenv("QT_QPA_PLATFORM"), runs, b, a, a / b);
+    if (textAnchor) {
+        const double t = median(text);
+        std::printf("  bare window with one caption in the interface's face: %.1f ms, ratio %.2f to bare; "
+                    "program to it %.2f\n",
+                    t, t / b, a / t);
+    }
     std::string cleanup = "rm -rf '" + folder + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
