@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
                     "program to it %.2f\n",
                     t, t / b, a / t);
     }
-    std::string cleanup = "rm -rf '" + folder + "'";
-    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return error ? 1 : 0;
 }
