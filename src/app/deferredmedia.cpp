@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
+#include <link.h>
 #include <future>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace chimlark {
 
@@ -27,12 +29,21 @@ Opened openModule()
     // Beside the library that holds this code, wherever the program was installed: never a path
     // that the environment or the working directory could change.
     Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&openModule), &self) == 0 || self.dli_fname == nullptr)
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&openModule), &self, reinterpret_cast<void**>(&object),
+                RTLD_DL_LINKMAP) == 0 ||
+        object == nullptr)
         return {nullptr, "cannot tell where the program lies"};
-    std::string path = self.dli_fname;
-    const auto slash = path.rfind('/');
-    path =
-        (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libchimlark32-media.so";
+    std::string path = object->l_name;
+    // Linked into the executable itself (as in the tests), whose loader name is empty.
+    if (path.empty()) {
+        path.assign(4096, '\0');
+        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0 || size_t(length) >= path.size())
+            return {nullptr, "cannot tell where the program lies (/proc/self/exe)"};
+        path.resize(size_t(length));
+    }
+    path = path.substr(0, path.rfind('/')) + "/libchimlark32-media.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return {nullptr, dlerror()};
