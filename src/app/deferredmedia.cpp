@@ -1,5 +1,6 @@
 #include "deferredmedia.h"
 
+#include "executablepath.h"
 #include "mediamodule.h"
 #include "platformerror.h"
 
@@ -12,7 +13,6 @@
 #include <future>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace chimlark {
 
@@ -36,13 +36,8 @@ Opened openModule()
         return {nullptr, "cannot tell where the program lies"};
     std::string path = object->l_name;
     // Linked into the executable itself (as in the tests), whose loader name is empty.
-    if (path.empty()) {
-        path.assign(4096, '\0');
-        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-        if (length <= 0 || size_t(length) >= path.size())
-            return {nullptr, "cannot tell where the program lies (/proc/self/exe)"};
-        path.resize(size_t(length));
-    }
+    if (path.empty() && (path = executablePath()).empty())
+        return {nullptr, "cannot tell where the program lies (/proc/self/exe)"};
     path = path.substr(0, path.rfind('/')) + "/libchimlark32-media.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)

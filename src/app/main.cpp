@@ -1,27 +1,16 @@
 // The launcher. The program and Qt live in a library opened from here, so that fontconfig reads its
 // configuration on a second thread while the dynamic loader maps them: text is the first thing the
 // window needs, and the two together were most of the time to its first paint.
+#include "executablepath.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// Where the executable really lies (symbolic links resolved): the library is found from there
-// only, never through a search path the environment could change.
-std::string executableDirectory()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || size_t(length) >= path.size())
-        return {};
-    path.resize(size_t(length));
-    return path.substr(0, path.rfind('/'));
-}
 
 void* startFontconfig(void*)
 {
@@ -36,12 +25,12 @@ int main(int argc, char** argv)
     pthread_t fontconfig;
     const bool started = pthread_create(&fontconfig, nullptr, startFontconfig, nullptr) == 0;
 
-    const std::string directory = executableDirectory();
-    if (directory.empty()) {
+    const std::string executable = chimlark::executablePath();
+    if (executable.empty()) {
         std::fprintf(stderr, "%s: cannot find where the program lies (/proc/self/exe)\n", argv[0]);
         return 1;
     }
-    const std::string library = directory + "/" CHIMLARK_PROGRAM_LIBRARY;
+    const std::string library = executable.substr(0, executable.rfind('/')) + "/" CHIMLARK_PROGRAM_LIBRARY;
     void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         std::fprintf(stderr, "%s: %s\n", argv[0], dlerror());
