@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Installs what the build and the tests need, builds, and runs every test. The sound tests play
 # into a private PulseAudio server with a null sink, started here and stopped at the end.
 set -euo pipefail

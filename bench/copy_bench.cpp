@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // A big copy through the real file service against `cp` followed by `sync` of the copy, on the
 // same disk in the same run; then the longest event-loop stall while the real main window's copy
 // command copies the same file with its progress window.

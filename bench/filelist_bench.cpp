@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Loading a large directory into the file list, against a bare scan of the same directory.
 //
 // The directory holds 100 000 WAVE names and 100 000 other files. The bare scan is readdir with

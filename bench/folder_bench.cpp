@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // A directory change through the real main window, against a bare readdir + fnmatch of the same
 // folder in the same run, at 1k, 10k, 100k and 1M `*.wav` names plus as many others; the re-read
 // after a delete the same way; and the longest time the event loop went without running a 1 ms

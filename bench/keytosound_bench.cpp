@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Key to first sound: a key typed through the X server (XTest) into the running main window, until
 // the first loud sample of the file reaches the null sink's monitor recording
 // (CHIMLARK_TEST_MONITOR, polled every half millisecond). The keys: Alt+W (the play button's access

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Builds the key-to-sound benchmark and runs it on a private X server with a window manager, once
 # under a private PulseAudio and once under a private PipeWire. Build directory: build/ or
 # $CHIMLARK_BUILD_DIR.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Builds the sound benchmark and runs it against a private PulseAudio server with a null sink.
 # Build directory: build/ or $CHIMLARK_BUILD_DIR.
 set -euo pipefail

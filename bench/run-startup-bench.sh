@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Builds the start-up benchmark and runs it twice: on the offscreen platform, and on a private X
 # server with a window manager, where the window must also be mapped and exposed before it paints,
 # as users see it; each time also against the bare window with one caption. Build directory: build/

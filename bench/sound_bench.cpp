@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Time to first sound and memory while streaming, for the real sound service against a fresh
 // paplay of the same file, on the private PulseAudio server of scripts/with-pulse.sh
 // (bench/run-sound-bench.sh starts it).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // The real program, word for word (runApplication is what the launcher calls), with a probe that
 // notes its first paint: installed when the application object is made, from outside the program.
 #include "application.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // The anchor of the start-up bench: a bare Qt Widgets window of the main window's size.
 #include "startup_probe.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Start to first paint of the real program against a bare Qt Widgets window, each started as a
 // fresh process in turn (paired runs), medians printed with their ratio. The program opens an
 // empty folder with no saved settings, on the platform QT_QPA_PLATFORM names (offscreen if unset;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Shared by the start-up probes: the time from the moment the bench started the process (passed
 // in CHIMLARK_SPAWNED_NS, CLOCK_MONOTONIC) to the first paint of a top-level window, printed in
 // microseconds, after which the process ends at once.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // A second anchor of the start-up bench: the bare window with the text it must draw, a frame's
 // caption in the interface's face. The bare window draws nothing, so it never starts fontconfig,
 // matches a face or loads a glyph.

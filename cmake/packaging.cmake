@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Desktop integration and the Debian package. Included from the top-level CMakeLists.txt after the
 # targets, so that `cpack` (or `cmake --build <dir> --target package`) builds chimlark32_<version>_<arch>.deb.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Opens the input as a sound file and decodes it to the end, as playback does.
 #include "memoryfile.h"
 #include "wavedecoder.h"

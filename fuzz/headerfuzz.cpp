@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Reads the input's header as the file list's tooltip and the decoder do.
 #include "memoryfile.h"
 #include "waveheader.h"

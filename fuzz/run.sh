@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Builds the fuzz targets with clang and runs each for a bounded time (FUZZ_SECONDS, 30 by default)
 # over the generated WAVE corpus, and over ../shared/corpus (or $CHIMLARK_CORPUS) when it is there.
 # Fails when a target crashes, leaks, trips a sanitizer or overruns the decode budget.

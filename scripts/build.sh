@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Configures and builds into build/ (or $CHIMLARK_BUILD_DIR): everything, or only the targets named
 # in $CHIMLARK_TARGETS (separated by spaces).
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Installs the Debian packages that building, testing and running Chimlark32 need.
 # Packages already installed are skipped, so a second call is quick.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Renders the three windows to PNG files (offscreen), on a directory of a few short WAVE files:
 #   scripts/render-windows.sh [output directory]    (default: docs/)
 set -euo pipefail

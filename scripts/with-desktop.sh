@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Runs a command on a private X server (Xvfb, 1280x1024, 96 DPI) with a window manager (openbox,
 # default theme: a 1 px border and a title bar), then stops both. The display is a free one that
 # Xvfb picks itself, so that several runs can share the machine. Exports DISPLAY.

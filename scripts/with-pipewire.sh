@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Runs a command with a private PipeWire sound server (pipewire, wireplumber and pipewire-pulse on
 # a private D-Bus session bus, in a private runtime directory) whose default sink is a null sink,
 # then stops it. Exports the same as with-pulse.sh:

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
 # Runs a command with a private PulseAudio server whose default sink is a null sink, then stops it.
 # No hardware, no D-Bus, an anonymous unix socket in a temporary folder.
 # Exports for the sound tests and benchmarks:

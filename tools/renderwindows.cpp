@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Renders the three windows to PNG files, as a person would see them, for the README and for
 // checking the layout by eye. Usage: chimlark-render <output directory> <directory with WAVE files>
 #include "appstate.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // The program's library: what the launcher opens and calls.
 #include "application.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // GIO first: its headers use the word Qt defines as a keyword.
 #include <gio/gio.h>
 

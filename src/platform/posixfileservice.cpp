@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // GIO first: Qt's keyword macros (signals, slots) would break its headers.
 #include <glib.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 #include "activitylog.h"
 #include "commandbutton.h"
 #include "commandfixture.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 #include "appstate.h"
 #include "applicationinfo.h"
 #include "commandbutton.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // The program's windows on a real X server with a window manager, and its sounds on a real sound
 // server: what the offscreen tests cannot see. Run by scripts/with-desktop.sh under a sound server.
 #include "appstate.h"

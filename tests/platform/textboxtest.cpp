@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 #include "label.h"
 #include "textbox.h"
 #include "widgetdriving.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
 // Writes the WAVE corpus the decoder's tests run over: each layout a decoder must read, damaged
 // variants of each, and files in encodings that are never decoded. Everything is made here, from
 // fixed seeds, so the corpus is the same on every machine.
