@@ -9,7 +9,7 @@ scripts/install-deps.sh
 scripts/build.sh
 status=0
 logs=build/Testing/Temporary
-scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"$(nproc)" -LE desktop "$@" || status=$?
+scripts/with-pulse.sh ctest --test-dir build --output-on-failure -j"${CHIMLARK_JOBS:-$(nproc)}" -LE desktop "$@" || status=$?
 cp "$logs/LastTest.log" "$logs/offscreen.log" 2>/dev/null || true
 # The end-to-end layer: real windows on a private X server with a window manager, sounds into a
 # private PulseAudio and a private PipeWire. Each test starts and stops its own servers.
@@ -18,7 +18,7 @@ cp "$logs/LastTest.log" "$logs/desktop.log" 2>/dev/null || true
 # The decoder over the whole WAVE corpus, and the sound service, once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIMLARK_SANITIZE=ON -DCHIMLARK_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target wavedecodertest soundservicetest
+cmake --build build-asan -j"${CHIMLARK_JOBS:-$(nproc)}" --target wavedecodertest soundservicetest
 scripts/with-pulse.sh ctest --test-dir build-asan --output-on-failure -R '^(wavedecodertest|soundservicetest)$' \
     || status=$?
 # The decoder and the header reader under libFuzzer, over the generated corpus, for a bounded time.

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build_dir=${CHIMLARK_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 cmake -S fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"${CHIMLARK_JOBS:-$(nproc)}"
 
 seeds="$build_dir/seeds"
 "$build_dir/chimlark-wavecorpus" "$seeds"

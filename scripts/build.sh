@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: The Chimlark32 developers
-# Configures and builds into build/ (or $CHIMLARK_BUILD_DIR): everything, or only the targets named
-# in $CHIMLARK_TARGETS (separated by spaces).
+# Configures and builds into build/ (or $CHIMLARK_BUILD_DIR), with $CHIMLARK_JOBS jobs (default: one
+# a core): everything, or only the targets named in $CHIMLARK_TARGETS (separated by spaces).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${CHIMLARK_BUILD_DIR:-build}
@@ -13,4 +13,4 @@ targets=()
 for target in ${CHIMLARK_TARGETS:-}; do
     targets+=(--target "$target")
 done
-cmake --build "$build_dir" -j"$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" -j"${CHIMLARK_JOBS:-$(nproc)}" "${targets[@]}"
