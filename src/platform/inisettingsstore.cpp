@@ -5,10 +5,14 @@
 #include "filenames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtDebug>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace chimlark {
 
@@ -37,6 +41,29 @@ QString textOf(const QVariant& stored)
     return stored.toString();
 }
 
+enum class Entry
+{
+    Missing,
+    File,      // a regular file, or a link to one
+    Replaced,  // a FIFO, a socket, a link to one or to nothing: no settings, a file takes its place
+    Untouched, // a directory or a device, or a link to one: neither read nor written
+};
+
+// Looked at without opening it: opening a FIFO waits for a writer, and a device may be endless.
+Entry entryAt(const QByteArray& path)
+{
+    struct stat target;
+    if (::stat(path.constData(), &target) != 0) {
+        struct stat link;
+        return ::lstat(path.constData(), &link) == 0 ? Entry::Replaced : Entry::Missing;
+    }
+    if (S_ISREG(target.st_mode))
+        return Entry::File;
+    if (S_ISDIR(target.st_mode) || S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode))
+        return Entry::Untouched;
+    return Entry::Replaced;
+}
+
 } // namespace
 
 QString IniSettingsStore::defaultConfigDirectory()
@@ -56,7 +83,10 @@ QString IniSettingsStore::read(const QString& application, const QString& sectio
 {
     // Whatever Qt could parse counts, whatever the status: a file with malformed lines (FormatError)
     // costs those lines only, and one that cannot be read has no keys.
-    const QSettings settings(fileName(application), QSettings::IniFormat);
+    const QString file = fileName(application);
+    if (entryAt(QFile::encodeName(file)) != Entry::File)
+        return {};
+    const QSettings settings(file, QSettings::IniFormat);
     return textOf(settings.value(settingsKey(section, key)));
 }
 
@@ -65,6 +95,22 @@ void IniSettingsStore::save(const QString& application, const QString& section, 
 {
     const QString file = fileName(application);
     QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray path = QFile::encodeName(file);
+    switch (entryAt(path)) {
+    case Entry::Untouched:
+        qWarning("settings not saved: %s is not a file", qPrintable(file));
+        return;
+    case Entry::Replaced:
+        // Qt would write through a link, onto whatever it names: the entry itself goes.
+        if (::unlink(path.constData()) != 0) {
+            qWarning("settings not saved: %s cannot be replaced", qPrintable(file));
+            return;
+        }
+        break;
+    case Entry::Missing:
+    case Entry::File:
+        break;
+    }
     QSettings settings(file, QSettings::IniFormat);
     if (settings.status() == QSettings::AccessError) {
         // An existing file that cannot be read would be replaced by one holding this key alone

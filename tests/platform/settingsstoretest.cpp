@@ -15,7 +15,14 @@
 
 #include <memory>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace chimlark;
@@ -47,6 +54,34 @@ QStringList entriesOf(const QString& directory)
                                      QDir::Name);
 }
 
+//! Runs work in a forked child, as what may hang must not hang the test; its exit code, or -1 when
+//! it did not end within ten seconds (it is killed then).
+int inChild(const std::function<int()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        qFatal("cannot fork");
+    if (pid == 0)
+        ::_exit(work());
+    int status = 0;
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        ::usleep(10 * 1000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat result = {};
+    if (::lstat(QFile::encodeName(path).constData(), &result) != 0)
+        result.st_mode = 0;
+    return result;
+}
+
 } // namespace
 
 class SettingsStoreTest : public QObject
@@ -71,6 +106,9 @@ private slots:
     void unwritableDirectoryKeepsPreviousFile();
     void unwritableConfigDirectoryCreatesNothing();
     void failedWriteKeepsPreviousFile();
+    void settingsThatAreNotAFile_data();
+    void settingsThatAreNotAFile();
+    void linkToAFileIsFollowed();
 
 private:
     QString settingsDirectory() const { return m_dir->filePath(QStringLiteral("config/Chimlark32")); }
@@ -311,6 +349,110 @@ void SettingsStoreTest::failedWriteKeepsPreviousFile()
     QCOMPARE(store().read(application, section, QStringLiteral("FormLocationTop")), QStringLiteral("900"));
     store().save(application, section, QStringLiteral("InitDirectory"), QStringLiteral("/elsewhere"));
     QCOMPARE(store().read(application, section, QStringLiteral("FormLocationTop")), QStringLiteral("900"));
+}
+
+void SettingsStoreTest::settingsThatAreNotAFile_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("replaced"); // else left as it is
+
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << true;
+    QTest::newRow("socket") << QStringLiteral("socket") << true;
+    QTest::newRow("link to a FIFO") << QStringLiteral("link to fifo") << true;
+    QTest::newRow("link to nothing") << QStringLiteral("dangling link") << true;
+    QTest::newRow("device") << QStringLiteral("device") << false;
+    QTest::newRow("link to a device") << QStringLiteral("link to device") << false;
+    QTest::newRow("directory") << QStringLiteral("directory") << false;
+}
+
+// Reads as a first run, without waiting for a writer or reading an endless device; the save puts a
+// file in the entry's place or leaves it, and never writes where a link leads.
+void SettingsStoreTest::settingsThatAreNotAFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, replaced);
+    const QString elsewhere = m_dir->createDirectory(QStringLiteral("elsewhere"));
+    m_dir->createDirectory(QStringLiteral("config/Chimlark32"));
+    const QByteArray file = QFile::encodeName(settingsFile());
+    const QByteArray fifo = QFile::encodeName(elsewhere) + "/fifo";
+    const QByteArray device = QFile::encodeName(elsewhere) + "/zero";
+    if (entry.contains(QStringLiteral("fifo")))
+        QCOMPARE(::mkfifo(entry == QStringLiteral("fifo") ? file.constData() : fifo.constData(), 0644), 0);
+    if (entry.contains(QStringLiteral("device")) &&
+        ::mknod(entry == QStringLiteral("device") ? file.constData() : device.constData(), S_IFCHR | 0666,
+                makedev(1, 5)) != 0)
+        QSKIP("no device node can be made here (mknod)");
+    if (entry == QStringLiteral("link to fifo"))
+        QCOMPARE(::symlink(fifo.constData(), file.constData()), 0);
+    if (entry == QStringLiteral("link to device"))
+        QCOMPARE(::symlink(device.constData(), file.constData()), 0);
+    if (entry == QStringLiteral("dangling link"))
+        QCOMPARE(::symlink((QFile::encodeName(elsewhere) + "/made.conf").constData(), file.constData()), 0);
+    if (entry == QStringLiteral("directory"))
+        m_dir->createDirectory(QStringLiteral("config/Chimlark32/Chimlark32.conf"));
+    int socketFd = -1;
+    if (entry == QStringLiteral("socket")) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(file.size()) < sizeof address.sun_path);
+        std::copy(file.begin(), file.end(), address.sun_path);
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    const struct stat before = lstatOf(settingsFile());
+
+    const int result = inChild([&] {
+        if (!store().read(application, section, QStringLiteral("InitDirectory")).isEmpty())
+            return 1;
+        store().save(application, section, QStringLiteral("InitDirectory"), QStringLiteral("/music"));
+        return 0;
+    });
+    if (socketFd >= 0)
+        ::close(socketFd);
+
+    QVERIFY2(result != -1, "the settings store hung");
+    QCOMPARE(result, 0);
+    // Nothing made or changed where a link leads.
+    QStringList expectedElsewhere;
+    if (entry == QStringLiteral("link to fifo"))
+        expectedElsewhere = {QStringLiteral("fifo")};
+    if (entry == QStringLiteral("link to device"))
+        expectedElsewhere = {QStringLiteral("zero")};
+    QCOMPARE(entriesOf(elsewhere), expectedElsewhere);
+    if (entry == QStringLiteral("link to fifo"))
+        QVERIFY(S_ISFIFO(lstatOf(QFile::decodeName(fifo)).st_mode));
+    if (entry == QStringLiteral("link to device"))
+        QVERIFY(S_ISCHR(lstatOf(QFile::decodeName(device)).st_mode));
+    const struct stat after = lstatOf(settingsFile());
+    if (replaced) {
+        QVERIFY(S_ISREG(after.st_mode));
+        QCOMPARE(store().read(application, section, QStringLiteral("InitDirectory")),
+                 QStringLiteral("/music"));
+    } else {
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+    }
+    QCOMPARE(entriesOf(settingsDirectory()), QStringList{QStringLiteral("Chimlark32.conf")});
+}
+
+// A link to a real file is the user's own arrangement (dotfiles kept elsewhere): it is read and
+// written through, and stays a link.
+void SettingsStoreTest::linkToAFileIsFollowed()
+{
+    const QString target = m_dir->createFile(QStringLiteral("dotfiles/Chimlark32.conf"), savedFile);
+    m_dir->createDirectory(QStringLiteral("config/Chimlark32"));
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(settingsFile()).constData()),
+             0);
+
+    QCOMPARE(store().read(application, section, QStringLiteral("InitDirectory")),
+             QStringLiteral("/home/user/music"));
+    store().save(application, section, QStringLiteral("InitDirectory"), QStringLiteral("/music"));
+
+    QVERIFY(S_ISLNK(lstatOf(settingsFile()).st_mode));
+    QVERIFY(m_dir->contents(QStringLiteral("dotfiles/Chimlark32.conf")).contains("InitDirectory=/music"));
+    QVERIFY(m_dir->contents(QStringLiteral("dotfiles/Chimlark32.conf"))
+                .contains("CopyDirectory=/home/user/copies"));
 }
 
 CHIMLARK_TEST_MAIN(SettingsStoreTest)
