@@ -73,7 +73,10 @@ class Directory
 public:
     explicit Directory(const QString& path)
     {
-        m_dir = opendir(encodeFileName(path).constData());
+        if (holdsNul(path))
+            errno = ENOENT;
+        else
+            m_dir = opendir(encodeFileName(path).constData());
         if (!m_dir)
             throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
     }

@@ -180,4 +180,9 @@ QString logFileName(const QString& name)
     return logged;
 }
 
+bool holdsNul(const QString& path)
+{
+    return path.contains(QChar(u'\0'));
+}
+
 } // namespace chimlark

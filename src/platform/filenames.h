@@ -27,4 +27,8 @@ QString displayFileName(const QString& name);
 //! cannot break or forge a log line. The backslash itself stays as it is.
 QString logFileName(const QString& name);
 
+//! A path holding a NUL names no file: the system would see only what comes before it. Paths from
+//! outside (a drop, the settings) are checked with this before they reach a call.
+bool holdsNul(const QString& path);
+
 } // namespace chimlark

@@ -13,7 +13,7 @@ namespace chimlark {
 
 OpenRequest resolveOpenPath(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || holdsNul(path))
         throw PlatformError(systemErrorText(ENOENT));
     const QString full = absoluteCleanPath(path);
     struct stat info
@@ -33,7 +33,8 @@ bool isOpenablePath(const QString& path)
     struct stat info
     {
     };
-    if (!path.startsWith(QLatin1Char('/')) || ::stat(encodeFileName(path).constData(), &info) != 0)
+    if (!path.startsWith(QLatin1Char('/')) || holdsNul(path) ||
+        ::stat(encodeFileName(path).constData(), &info) != 0)
         return false;
     if (S_ISDIR(info.st_mode))
         return true;

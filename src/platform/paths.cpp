@@ -64,7 +64,7 @@ QString absoluteCleanPath(const QString& path)
 bool isDirectory(const QString& path)
 {
     struct stat st;
-    return ::stat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !holdsNul(path) && ::stat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace chimlark

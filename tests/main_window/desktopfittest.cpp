@@ -134,6 +134,12 @@ void DesktopFitTest::droppedFolderOrWaveFileOpens_data()
                                 << QStringLiteral("a.wav");
     QTest::newRow("missing") << QStringLiteral("gone.wav") << false << QStringLiteral("music")
                              << QStringLiteral("a.wav");
+    // file:///…/notes.txt%00.wav: the system would see notes.txt, and the name ends in .wav.
+    QTest::newRow("NUL before .wav") << QStringLiteral("other/notes.txt") + QChar(u'\0') +
+                                            QStringLiteral(".wav")
+                                     << false << QStringLiteral("music") << QStringLiteral("a.wav");
+    QTest::newRow("NUL after a folder") << QStringLiteral("other") + QChar(u'\0') + QStringLiteral("/x.wav")
+                                        << false << QStringLiteral("music") << QStringLiteral("a.wav");
 }
 
 void DesktopFitTest::droppedFolderOrWaveFileOpens()

@@ -63,6 +63,7 @@ private slots:
     void unusableSavedPositionCentresTheWindow_data();
     void unusableSavedPositionCentresTheWindow();
     void removedSavedDirectoryShowsTheDrivesCurrentDirectory();
+    void savedDirectoryHoldingANulIsNotFound();
     void unavailableSavedDriveLeavesTheListsWhereTheyStood();
     void unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn();
     void directoryWithoutWavesDisablesTheCommands();
@@ -195,6 +196,23 @@ void StartUpTest::removedSavedDirectoryShowsTheDrivesCurrentDirectory()
 
     QCOMPARE(w.drvWave().Drive(), driveB);
     QCOMPARE(w.dirWave().Path(), driveB); // the drive's current directory: its root, never visited
+    QVERIFY(f.fakes->messages.shown.isEmpty());
+}
+
+// The system would see the path only up to the NUL, a directory the user never chose.
+void StartUpTest::savedDirectoryHoldingANulIsNotFound()
+{
+    MainWindowFixture f;
+    const QString driveA = f.dir.createDirectory(QStringLiteral("driveA"));
+    const QString driveB = f.dir.createDirectory(QStringLiteral("driveB"));
+    f.dir.createDirectory(QStringLiteral("driveB/rec"));
+    f.fakes->volumes.roots = {QStringLiteral("/"), driveA, driveB};
+    f.saveSetting(QStringLiteral("InitDirectory"),
+                  driveB + QStringLiteral("/rec") + QChar(u'\0') + QStringLiteral("/x"));
+    frmChimlark32& w = f.start();
+
+    QCOMPARE(w.drvWave().Drive(), driveB);
+    QCOMPARE(w.dirWave().Path(), driveB);
     QVERIFY(f.fakes->messages.shown.isEmpty());
 }
 
