@@ -18,12 +18,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <fcntl.h>
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,8 +59,11 @@ QString notRegularFileText()
     throw PlatformError(systemErrorText(errorNumber));
 }
 
+//! The path's bytes; one that holds a NUL names no file (the kernel would see only its start).
 QByteArray nativePath(const QString& path)
 {
+    if (holdsNul(path))
+        throwSystemError(ENOENT);
     return encodeFileName(path);
 }
 
@@ -236,21 +242,97 @@ void syncDirectory(const QByteArray& directory)
     syncDirectory(fd.get());
 }
 
+QByteArray temporaryName()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QByteArrayLiteral(".Chimlark32-");
+    for (int i = 0; i < 6; ++i)
+        name.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
 //! Creates a hidden temporary file in the directory; returns its descriptor (or -1 with errno set)
 //! and name.
 std::pair<int, QByteArray> createTemporary(int directory)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = QByteArrayLiteral(".Chimlark32-");
-        for (int i = 0; i < 6; ++i)
-            name.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
-        const int fd = ::openat(directory, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QByteArray name = temporaryName();
+        const int fd = ::openat(directory, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return {fd, name};
     }
     errno = EEXIST;
     return {-1, {}};
+}
+
+//! A file with no name in the directory, where its file system makes them: a process that ends
+//! before the copy is complete leaves nothing behind. -1 where it cannot be made or later named.
+int createUnnamed(int directory)
+{
+    // The name is given through /proc (root alone may name a descriptor itself).
+    if (::access("/proc/self/fd", X_OK) != 0 && ::geteuid() != 0)
+        return -1;
+    return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+//! Gives the unnamed file a name in the directory; never replaces one.
+int nameUnnamed(int fd, int directory, const char* name)
+{
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, procPath, directory, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(fd, "", directory, name, AT_EMPTY_PATH);
+}
+
+// Names the long-name FAT drivers and exFAT refuse, whatever the driver's options.
+bool isCardName(const QByteArray& name)
+{
+    for (const char c : name)
+        if (uchar(c) < 0x20 || std::strchr("\"*:<>?\\|", c) != nullptr)
+            return false;
+    return true;
+}
+
+constexpr long ExfatMagic = 0x2011BAB0;
+constexpr quint64 FatFileSizeLimit = 0xFFFFFFFFull;
+
+//! Refuses what the directory's file system cannot hold, before any byte is written: a name its
+//! driver would refuse only at the final rename, a size past its largest file.
+void checkDestinationCanHold(int directory, const QByteArray& name, const struct stat& source)
+{
+    struct statfs volume;
+    if (::fstatfs(directory, &volume) != 0)
+        return;
+    const bool fat = volume.f_type == MSDOS_SUPER_MAGIC;
+    if ((fat || volume.f_type == ExfatMagic) && !isCardName(name))
+        throwSystemError(EINVAL);
+    if (fat && quint64(source.st_size) > FatFileSizeLimit)
+        throwSystemError(EFBIG);
+}
+
+//! Where the named temporary file is used, the destination's name is tried before the data is
+//! written: some drivers (FUSE ones, NTFS with Windows names) tell what they refuse only then.
+void tryName(int directory, const QByteArray& name)
+{
+    const int fd = ::openat(directory, name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlinkat(directory, name.constData(), 0);
+        return;
+    }
+    const int reason = errno;
+    if (reason == EEXIST) // appeared meanwhile: the name is one the volume takes
+        return;
+    struct stat here;
+    // The directory is held open: "no such file" there is the driver refusing the name.
+    if (reason == ENOENT && ::fstat(directory, &here) == 0 && here.st_nlink > 0)
+        throwSystemError(EINVAL);
+    throwSystemError(reason);
 }
 
 //! The source's permission bits and times on the copy; where the copy is someone else's file
@@ -393,7 +475,9 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
                       int refusal, bool kernelCopy, CopyProgress* progress)
 {
     // The old contents go as soon as the first byte is written: start only when all will fit.
-    Descriptor out(::openat(directory, name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Never through a link: its target may lie anywhere, outside the directory the user chose.
+    Descriptor out(
+        ::openat(directory, name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (out.get() < 0)
         throwSystemError(refusal);
     struct stat outStat;
@@ -420,6 +504,130 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
         throwSystemError(errno);
     if (out.close() != 0)
         throwSystemError(errno);
+}
+
+void copyInto(int in, int out, const struct stat& sourceStat, bool kernelCopy, CopyProgress* progress)
+{
+    ProgressReport report(progress, sourceStat.st_size, true);
+    copyContents(in, out, kernelCopy, report);
+    copyMetadata(out, sourceStat, true);
+    if (::fsync(out) != 0)
+        throwSystemError(errno);
+    // A cancel that came while the data went to disk still leaves the destination as it was.
+    report.check();
+}
+
+//! The path must still lead to the directory copied into: else the copy would land where the user
+//! does not look for it, and the log would name a place that does not hold it.
+void checkStillThere(const QByteArray& directoryPath, const struct stat& directoryStat)
+{
+    struct stat stillThere;
+    if (::stat(directoryPath.constData(), &stillThere) != 0 || stillThere.st_dev != directoryStat.st_dev ||
+        stillThere.st_ino != directoryStat.st_ino)
+        throwSystemError(ENOENT);
+}
+
+//! Gives the complete unnamed copy the destination's name; an existing entry (a file, or a link,
+//! never written through) is replaced in one step, by a rename from a hidden name.
+void placeUnnamed(int file, int directory, const QByteArray& directoryPath, const struct stat& directoryStat,
+                  const QByteArray& name, bool replacing)
+{
+    checkStillThere(directoryPath, directoryStat);
+    if (!replacing) {
+        if (nameUnnamed(file, directory, name.constData()) == 0) {
+            syncDirectory(directory);
+            return;
+        }
+        if (errno != EEXIST)
+            throwSystemError(errno);
+    }
+    QByteArray hidden;
+    for (int attempt = 0;; ++attempt) {
+        hidden = temporaryName();
+        if (nameUnnamed(file, directory, hidden.constData()) == 0)
+            break;
+        if (errno != EEXIST || attempt == 100)
+            throwSystemError(errno);
+    }
+    TemporaryFile temporary(directory, hidden);
+    if (::renameat(directory, temporary.name(), directory, name.constData()) != 0)
+        throwSystemError(errno);
+    temporary.keep();
+    syncDirectory(directory);
+}
+
+//! Whether the directory holds an entry spelled exactly so (a case-insensitive volume also finds
+//! the same entry under other spellings).
+bool holdsEntrySpelled(const QByteArray& directory, const QByteArray& name)
+{
+    DIR* listing = ::opendir(directory.constData());
+    if (!listing)
+        return true;
+    bool found = false;
+    while (const dirent* item = ::readdir(listing)) {
+        if (name == item->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+constexpr long FuseMagic = 0x65735546;
+
+//! The same entry, known by its identity; FUSE drivers that make up inode numbers give each
+//! spelling its own, so there two spellings equal but for letter case stand for it.
+bool isSameEntry(const QByteArray& from, const QByteArray& to, const QByteArray& toName)
+{
+    struct stat fromStat;
+    struct stat toStat;
+    if (::lstat(from.constData(), &fromStat) != 0 || ::lstat(to.constData(), &toStat) != 0 ||
+        fromStat.st_dev != toStat.st_dev)
+        return false;
+    if (fromStat.st_ino == toStat.st_ino)
+        return true;
+    struct statfs volume;
+    return ::statfs(to.constData(), &volume) == 0 && volume.f_type == FuseMagic &&
+           decodeFileName(splitPath(from).second).compare(decodeFileName(toName), Qt::CaseInsensitive) == 0;
+}
+
+//! True when the new path is only another spelling (letter case, on a case-insensitive volume) of
+//! the old one's very entry: the same file in the same directory, with no entry of its own.
+bool isOtherSpellingOfSameEntry(const QByteArray& from, const QByteArray& to)
+{
+    struct stat fromDirectory;
+    struct stat toDirectory;
+    const auto [toParent, toName] = splitPath(to);
+    const bool same = !toName.isEmpty() && ::stat(splitPath(from).first.constData(), &fromDirectory) == 0 &&
+                      ::stat(toParent.constData(), &toDirectory) == 0 &&
+                      fromDirectory.st_dev == toDirectory.st_dev &&
+                      fromDirectory.st_ino == toDirectory.st_ino && isSameEntry(from, to, toName) &&
+                      !holdsEntrySpelled(toParent, toName);
+    errno = EEXIST;
+    return same;
+}
+
+//! Renames an entry to another spelling of its own name. The new name resolves to the file itself,
+//! so a plain rename replaces nothing; where the driver keeps the old spelling then (vfat), the
+//! file goes through a hidden name, and back where the second step fails.
+void renameLetterCase(const QByteArray& from, const QByteArray& to)
+{
+    if (::rename(from.constData(), to.constData()) != 0)
+        throwSystemError(errno);
+    const auto [directory, name] = splitPath(to);
+    if (holdsEntrySpelled(directory, name))
+        return;
+    const QByteArray hidden = directory + '/' + temporaryName();
+    if (renameNoReplace(from.constData(), hidden.constData()) != 0) {
+        // rename() left the old spelling; whatever it is now called, the file is still there.
+        throwSystemError(errno);
+    }
+    if (renameNoReplace(hidden.constData(), to.constData()) != 0) {
+        const int reason = errno;
+        ::rename(hidden.constData(), from.constData());
+        throwSystemError(reason);
+    }
 }
 
 } // namespace
@@ -477,6 +685,18 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
         throwSystemError(errno);
     }
 
+    checkDestinationCanHold(directory.get(), name, sourceStat);
+
+    // Unnamed where the file system allows, so that not even a killed process leaves a file.
+    Descriptor unnamed(createUnnamed(directory.get()));
+    if (unnamed.get() >= 0) {
+        copyInto(in.get(), unnamed.get(), sourceStat, m_kernelCopy, progress);
+        placeUnnamed(unnamed.get(), directory.get(), directoryPath, directoryStat, name, replacing);
+        return;
+    }
+
+    if (!replacing)
+        tryName(directory.get(), name);
     const auto [outFd, temporaryName] = createTemporary(directory.get());
     if (outFd < 0) {
         const int reason = errno;
@@ -488,22 +708,10 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
     }
     Descriptor out(outFd);
     TemporaryFile temporary(directory.get(), temporaryName);
-
-    ProgressReport report(progress, sourceStat.st_size, true);
-    copyContents(in.get(), out.get(), m_kernelCopy, report);
-    copyMetadata(out.get(), sourceStat, true);
-    if (::fsync(out.get()) != 0)
-        throwSystemError(errno);
+    copyInto(in.get(), out.get(), sourceStat, m_kernelCopy, progress);
     if (out.close() != 0)
         throwSystemError(errno);
-    // A cancel that came while the data went to disk still leaves the destination as it was.
-    report.check();
-    // The path must still lead to this directory: else the copy would land where the user does
-    // not look for it, and the log would name a place that does not hold it.
-    struct stat stillThere;
-    if (::stat(directoryPath.constData(), &stillThere) != 0 || stillThere.st_dev != directoryStat.st_dev ||
-        stillThere.st_ino != directoryStat.st_ino)
-        throwSystemError(ENOENT);
+    checkStillThere(directoryPath, directoryStat);
     if (::renameat(directory.get(), temporary.name(), directory.get(), name.constData()) != 0)
         throwSystemError(errno);
     temporary.keep();
@@ -514,7 +722,7 @@ bool PosixFileService::isSameFile(const QString& first, const QString& second)
 {
     struct stat firstStat;
     struct stat secondStat;
-    return ::stat(nativePath(first).constData(), &firstStat) == 0 &&
+    return !holdsNul(first) && !holdsNul(second) && ::stat(nativePath(first).constData(), &firstStat) == 0 &&
            ::stat(nativePath(second).constData(), &secondStat) == 0 &&
            firstStat.st_dev == secondStat.st_dev && firstStat.st_ino == secondStat.st_ino;
 }
@@ -565,6 +773,10 @@ void PosixFileService::rename(const QString& oldPath, const QString& newPath)
     const QByteArray to = nativePath(newPath);
     if (renameNoReplace(from.constData(), to.constData()) == 0)
         return;
+    if (errno == EEXIST && isOtherSpellingOfSameEntry(from, to)) {
+        renameLetterCase(from, to);
+        return;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         throwSystemError(errno);
     // The file system cannot rename without replacing: a hard link never replaces either.
@@ -602,7 +814,7 @@ void PosixFileService::setAttributes(const QString& path, int attributes)
 
 bool PosixFileService::exists(const QString& path)
 {
-    if (path.isEmpty() || isHiddenName(baseName(path)))
+    if (path.isEmpty() || holdsNul(path) || isHiddenName(baseName(path)))
         return false;
     struct stat fileStat;
     return ::stat(nativePath(path).constData(), &fileStat) == 0 && !S_ISDIR(fileStat.st_mode);

@@ -20,13 +20,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -82,6 +82,24 @@ public:
 
 private:
     qint64 m_stopAt;
+};
+
+//! Calls its function at each report of a copy, on the copying thread; never stops the copy.
+class CallbackProgress : public CopyProgress
+{
+public:
+    explicit CallbackProgress(std::function<void(qint64)> onReport) : m_onReport(std::move(onReport)) {}
+    void started(qint64, bool) override { ++starts; }
+    bool advanced(qint64 copied) override
+    {
+        m_onReport(copied);
+        return true;
+    }
+
+    int starts = 0;
+
+private:
+    std::function<void(qint64)> m_onReport;
 };
 
 // Both ways the data can move: the kernel's copy, and the loop it falls back to.
@@ -227,6 +245,63 @@ QString mountLoopVolume(const QString& directory, int kibibytes, bool readOnly =
     return {};
 }
 
+//! In a child: a fresh card volume ("exFAT", through FUSE as where the kernel has no driver, or
+//! "FAT32", through the kernel's vfat) mounted at the directory in a private mount namespace;
+//! unmounted when it goes, as the FUSE driver would otherwise outlive the child.
+class CardVolume
+{
+public:
+    ~CardVolume()
+    {
+        if (!m_mounted.isEmpty())
+            ::umount2(m_mounted.constData(), MNT_DETACH);
+        if (!m_loop.isEmpty())
+            run("losetup -d '" + m_loop + "'");
+    }
+
+    //! Empty once mounted, else "skip: " and why not.
+    QString mount(const QString& directory, const QString& kind)
+    {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("skip: no private mount namespace here");
+        const QByteArray image = native(directory) + ".img";
+        const QByteArray target = native(directory);
+        if (kind == QStringLiteral("exFAT")) {
+            if (!run("truncate -s 64M '" + image + "' && mkfs.exfat '" + image + "'"))
+                return QStringLiteral("skip: cannot make an exFAT volume (exfatprogs)");
+            // As root the FUSE driver wants a block device, not an image.
+            FILE* loop = ::popen("losetup -f --show '" + image + "' 2>/dev/null", "r");
+            char device[256] = {};
+            if (loop) {
+                if (!std::fgets(device, sizeof device, loop))
+                    device[0] = '\0';
+                ::pclose(loop);
+            }
+            m_loop = QByteArray(device).trimmed();
+            if (m_loop.isEmpty())
+                return QStringLiteral("skip: no loop device here");
+            if (!run("mount.exfat-fuse '" + m_loop + "' '" + target + "'"))
+                return QStringLiteral("skip: exFAT cannot be mounted here (exfat-fuse, /dev/fuse)");
+        } else {
+            if (!run("truncate -s 64M '" + image + "' && mkfs.vfat -F 32 '" + image + "'"))
+                return QStringLiteral("skip: cannot make a FAT32 volume (dosfstools)");
+            if (!run("mount -t vfat -o loop '" + image + "' '" + target + "'"))
+                return QStringLiteral("skip: no vfat driver in this kernel");
+        }
+        m_mounted = target;
+        return {};
+    }
+
+private:
+    static bool run(const QByteArray& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").constData()) == 0;
+    }
+
+    QByteArray m_loop;
+    QByteArray m_mounted;
+};
+
 bool writeFile(const QString& path, const QByteArray& contents)
 {
     QFile file(path);
@@ -331,6 +406,14 @@ private slots:
     void copyInPlaceNeedsRoomForTheWholeSource();
     void copyIntoDirectoryMovedMidCopy_data();
     void copyIntoDirectoryMovedMidCopy();
+    void copyNeverWritesThroughALink_data();
+    void copyNeverWritesThroughALink();
+    void killedCopyLeavesNothing_data();
+    void killedCopyLeavesNothing();
+    void copyToCardRefusesWhatItCannotHold_data();
+    void copyToCardRefusesWhatItCannotHold();
+    void pathsHoldingANulNameNoFile_data();
+    void pathsHoldingANulNameNoFile();
 
     void removeMovesToTrash_data();
     void removeMovesToTrash();
@@ -351,6 +434,8 @@ private slots:
     void renameNeverReplaces();
     void renameIntoMissingDirectoryFails();
     void renameOfMissingFileFails();
+    void renameOnCardChangesLetterCase_data();
+    void renameOnCardChangesLetterCase();
 
     void attributes_data();
     void attributes();
@@ -915,8 +1000,8 @@ void FileServiceTest::copyIntoDirectoryMovedMidCopy_data()
     QTest::newRow("moved away and replaced") << true;
 }
 
-// The copy learns of its temporary file through inotify and moves the directory at once, while
-// the copy still writes; the copy then fails and cleans up where its file really is.
+// The directory is moved at the copy's first report, while the copy still writes; the copy then
+// fails and cleans up where its file really is.
 void FileServiceTest::copyIntoDirectoryMovedMidCopy()
 {
     QFETCH(bool, replaced);
@@ -924,34 +1009,218 @@ void FileServiceTest::copyIntoDirectoryMovedMidCopy()
         m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(64 * 1024 * 1024));
     const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
     const QString moved = m_dir->filePath(QStringLiteral("moved"));
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, native(copies).constData(), IN_CREATE) >= 0);
 
-    std::atomic<bool> movedDuringCopy{false};
-    std::atomic<bool> copyEnded{false};
-    std::thread mover([&] {
-        char events[4096];
-        if (::read(watch, events, sizeof events) <= 0)
-            return;
-        const bool early = !copyEnded;
-        if (::rename(native(copies).constData(), native(moved).constData()) != 0)
+    bool movedDuringCopy = false;
+    CallbackProgress progress([&](qint64) {
+        if (movedDuringCopy || ::rename(native(copies).constData(), native(moved).constData()) != 0)
             return;
         if (replaced)
             ::mkdir(native(copies).constData(), 0755);
-        movedDuringCopy = early && !copyEnded;
+        movedDuringCopy = true;
     });
-    const QString failure = failureOf([&] { m_files.copy(source, copies + QStringLiteral("/take.wav")); });
-    copyEnded = true;
-    mover.join();
-    ::close(watch);
+    const QString failure =
+        failureOf([&] { m_files.copy(source, copies + QStringLiteral("/take.wav"), &progress); });
 
-    if (!movedDuringCopy)
-        QSKIP("the copy ended before the directory could be moved");
+    QVERIFY(movedDuringCopy);
     QCOMPARE(failure, systemErrorText(ENOENT));
     QCOMPARE(entriesOf(moved), QStringList());
     if (replaced)
         QCOMPARE(entriesOf(copies), QStringList());
+}
+
+void FileServiceTest::copyNeverWritesThroughALink_data()
+{
+    QTest::addColumn<bool>("directoryWritable");
+
+    QTest::newRow("directory takes new files: the link is replaced") << true;
+    QTest::newRow("directory takes none: refused, not written in place") << false;
+}
+
+// A link in the destination may lead anywhere, to a file of the user's outside the directory
+// they chose: the copy replaces the link or fails, and never writes where it leads.
+void FileServiceTest::copyNeverWritesThroughALink()
+{
+    QFETCH(bool, directoryWritable);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), "new take");
+    const QString victim = m_dir->createFile(QStringLiteral("home/victim.wav"), "precious");
+    giveToNobody(m_dir->filePath(QStringLiteral("home")));
+    giveToNobody(victim);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (directoryWritable)
+        giveToNobody(copies);
+    setMode(copies, 0755);
+    const QString destination = copies + QStringLiteral("/take.wav");
+    linkOrDie(victim, destination, true);
+
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, destination); });
+    }
+
+    QCOMPARE(m_dir->contents(QStringLiteral("home/victim.wav")), QByteArray("precious"));
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
+    if (directoryWritable) {
+        QCOMPARE(failure, QString());
+        QVERIFY(!QFileInfo(destination).isSymLink());
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), QByteArray("new take"));
+    } else {
+        QCOMPARE(failure, systemErrorText(EACCES));
+        QVERIFY(QFileInfo(destination).isSymLink());
+    }
+}
+
+void FileServiceTest::killedCopyLeavesNothing_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+
+    addDataPaths("new file", [](QTestData& row) { row << QByteArray(); });
+    addDataPaths("existing file", [](QTestData& row) { row << QByteArray("old take"); });
+}
+
+// No handler runs when a process is killed outright: on a file system that makes unnamed files,
+// the copy has no name until it is complete, so nothing is left.
+void FileServiceTest::killedCopyLeavesNothing()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(QByteArray, existing);
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(20 * 1024 * 1024));
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (!existing.isNull())
+        m_dir->createFile(QStringLiteral("copies/take.wav"), existing);
+    const QStringList before = entriesOf(copies);
+    {
+        const int probe = ::open(native(copies).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe < 0)
+            QSKIP("the test directory's file system makes no unnamed files");
+        ::close(probe);
+    }
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        PosixFileService files(kernelCopy);
+        CallbackProgress progress([](qint64 copied) {
+            if (copied >= 9 * 1024 * 1024)
+                ::raise(SIGKILL);
+        });
+        try {
+            files.copy(source, copies + QStringLiteral("/take.wav"), &progress);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy ended before it was killed");
+    QCOMPARE(entriesOf(copies), before);
+    if (!existing.isNull())
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
+}
+
+void FileServiceTest::copyToCardRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("errorNumber");
+
+    for (const QString& kind : {QStringLiteral("exFAT"), QStringLiteral("FAT32")}) {
+        for (const QString& name : {QStringLiteral("a:b.wav"), QStringLiteral("what?.wav"),
+                                    QStringLiteral("say \"hi\".wav"), QStringLiteral("tab\there.wav")})
+            QTest::addRow("%s, %s", qPrintable(kind), qPrintable(name))
+                << kind << name << qint64(9 * 1024 * 1024) << int(EINVAL);
+    }
+    // A FAT file holds at most 4 GiB - 1 bytes; the source is sparse, so it costs no room here.
+    QTest::newRow("FAT32, 4 GiB") << QStringLiteral("FAT32") << QStringLiteral("long take.wav")
+                                  << qint64(4) * 1024 * 1024 * 1024 << int(EFBIG);
+}
+
+// Refused before the first byte moves, with the system's own reason, and nothing left on the card;
+// a name the card takes still copies.
+void FileServiceTest::copyToCardRefusesWhatItCannotHold()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(int, errorNumber);
+    const QString source = m_dir->createFile(QStringLiteral("music/") + name);
+    QCOMPARE(::truncate(native(source).constData(), off_t(size)), 0);
+    const QString good = m_dir->createFile(QStringLiteral("music/ZOOM0001.WAV"), patternBytes(5000));
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    CHECK_IN_CHILD([&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, kind);
+        if (!mounted.isEmpty())
+            return mounted;
+        const QStringList before = entriesOf(card);
+        RecordingProgress progress;
+        const QString failure =
+            failureOf([&] { m_files.copy(source, card + QLatin1Char('/') + name, &progress); });
+        if (failure != systemErrorText(errorNumber))
+            return QStringLiteral("failed with: ") + failure;
+        if (progress.starts != 0)
+            return QStringLiteral("data was written before the refusal");
+        if (entriesOf(card) != before)
+            return QStringLiteral("left on the card: ") + entriesOf(card).join(QLatin1Char(','));
+        const QString copied = failureOf([&] { m_files.copy(good, card + QStringLiteral("/ZOOM0001.WAV")); });
+        if (!copied.isNull())
+            return QStringLiteral("a good name failed too: ") + copied;
+        if (readFile(card + QStringLiteral("/ZOOM0001.WAV")) != patternBytes(5000))
+            return QStringLiteral("the good name's copy differs");
+        return {};
+    });
+}
+
+void FileServiceTest::pathsHoldingANulNameNoFile_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("copy from") << QStringLiteral("copy from");
+    QTest::newRow("copy to") << QStringLiteral("copy to");
+    QTest::newRow("rename") << QStringLiteral("rename");
+    QTest::newRow("rename to") << QStringLiteral("rename to");
+    QTest::newRow("attributes") << QStringLiteral("attributes");
+    QTest::newRow("remove") << QStringLiteral("remove");
+}
+
+// The system would see only what comes before the NUL: another file, or its directory.
+void FileServiceTest::pathsHoldingANulNameNoFile()
+{
+    QFETCH(QString, operation);
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    const QString other = m_dir->createFile(QStringLiteral("music/other.wav"), "other");
+    const QString withNul = path + QChar(u'\0') + QStringLiteral(".wav");
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString copiesWithNul = copies + QChar(u'\0') + QStringLiteral("/x.wav");
+
+    const QString failure = failureOf([&] {
+        if (operation == QStringLiteral("copy from"))
+            m_files.copy(withNul, copies + QStringLiteral("/take.wav"));
+        else if (operation == QStringLiteral("copy to"))
+            m_files.copy(other, copiesWithNul);
+        else if (operation == QStringLiteral("rename"))
+            m_files.rename(withNul, m_dir->filePath(QStringLiteral("music/renamed.wav")));
+        else if (operation == QStringLiteral("rename to"))
+            m_files.rename(other, copiesWithNul);
+        else if (operation == QStringLiteral("attributes"))
+            m_files.setAttributes(withNul, FileService::ReadOnly);
+        else
+            m_files.removePermanently(withNul);
+    });
+
+    QCOMPARE(failure, systemErrorText(ENOENT));
+    QVERIFY(!m_files.exists(withNul));
+    QVERIFY(!m_files.isSameFile(withNul, path));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))),
+             (QStringList{QStringLiteral("other.wav"), QStringLiteral("take.wav")}));
+    QCOMPARE(entriesOf(copies), QStringList());
+    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
+    QVERIFY(statOf(path).st_mode & S_IWUSR);
 }
 
 void FileServiceTest::removeMovesToTrash_data()
@@ -1330,6 +1599,59 @@ void FileServiceTest::renameOfMissingFileFails()
              }),
              systemErrorText(ENOENT));
     QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), QStringList());
+}
+
+void FileServiceTest::renameOnCardChangesLetterCase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("renamed"); // else refused as existing
+
+    for (const QString& kind : {QStringLiteral("exFAT"), QStringLiteral("FAT32")}) {
+        QTest::addRow("%s, letter case only", qPrintable(kind))
+            << kind << QStringLiteral("zoom0002.wav") << true;
+        QTest::addRow("%s, one letter", qPrintable(kind)) << kind << QStringLiteral("Zoom0002.WAV") << true;
+        QTest::addRow("%s, another file in other case", qPrintable(kind))
+            << kind << QStringLiteral("zoom0003.wav") << false;
+        QTest::addRow("%s, the same name", qPrintable(kind))
+            << kind << QStringLiteral("ZOOM0002.WAV") << false;
+    }
+}
+
+// A recorder's card is case-insensitive: the new spelling is the file itself, not another one.
+void FileServiceTest::renameOnCardChangesLetterCase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, newName);
+    QFETCH(bool, renamed);
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    CHECK_IN_CHILD([&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, kind);
+        if (!mounted.isEmpty())
+            return mounted;
+        if (!writeFile(card + QStringLiteral("/ZOOM0002.WAV"), "take two") ||
+            !writeFile(card + QStringLiteral("/ZOOM0003.WAV"), "take three"))
+            return QStringLiteral("skip: cannot write onto the card");
+        const QString failure = failureOf([&] {
+            m_files.rename(card + QStringLiteral("/ZOOM0002.WAV"), card + QLatin1Char('/') + newName);
+        });
+        QStringList expected(QStringLiteral("ZOOM0003.WAV"));
+        expected.append(renamed ? newName : QStringLiteral("ZOOM0002.WAV"));
+        expected.sort();
+        QStringList entries = entriesOf(card);
+        entries.sort();
+        if (failure != (renamed ? QString() : systemErrorText(EEXIST)))
+            return QStringLiteral("the rename gave: ") + failure;
+        if (entries != expected)
+            return QStringLiteral("the card holds: ") + entries.join(QLatin1Char(','));
+        const QString kept = renamed ? newName : QStringLiteral("ZOOM0002.WAV");
+        if (readFile(card + QLatin1Char('/') + kept) != "take two" ||
+            readFile(card + QStringLiteral("/ZOOM0003.WAV")) != "take three")
+            return QStringLiteral("a file's contents changed");
+        return {};
+    });
 }
 
 void FileServiceTest::attributes_data()
