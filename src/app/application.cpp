@@ -8,6 +8,7 @@
 #include "frmchimlark32.h"
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
+#include "terminationsignals.h"
 #include "translations.h"
 #include "volumeservice.h"
 #include "widgetservices.h"
@@ -131,6 +132,12 @@ int runApplication(int argc, char** argv)
         // A path that is not there opens what a first run opens: the program's own directory.
         window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
+    // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
+        requestTermination();
+        window.closeWhenIdle();
+    });
     window.Load();
     new AfterFirstPaint(window, beep, sound);
     window.show();

@@ -6,6 +6,7 @@
 #include "filenames.h"
 #include "fileservice.h"
 #include "inputblocker.h"
+#include "terminationsignals.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -36,7 +37,7 @@ public:
     bool advanced(qint64 copied) override
     {
         m_copied = copied;
-        return !m_cancelled;
+        return !m_cancelled && !terminationRequested();
     }
 
     std::atomic<qint64> m_total{0};

@@ -440,6 +440,21 @@ void frmChimlark32::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void frmChimlark32::closeWhenIdle()
+{
+    if (m_unloaded)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (m_busy == 0 && !modal) {
+        close();
+        return;
+    }
+    if (modal)
+        modal->close();
+    // Looked at again shortly: the command ends once its dialog or its copy has.
+    QTimer::singleShot(50, this, &frmChimlark32::closeWhenIdle);
+}
+
 void frmChimlark32::Unload()
 {
     if (m_unloaded)

@@ -91,6 +91,11 @@ public:
     //! The window's design: every control's name, caption, place in twips and tab place.
     static const DesignTable& design();
 
+    //! Ends the program as the close box does, once the command under way has returned: a copy
+    //! stops where that is harmless (the termination request cancels it), a dialog of the window's
+    //! closes unanswered, as with Escape. For the signals of a logout.
+    void closeWhenIdle();
+
 signals:
     //! The window has closed and saved its settings: the program ends.
     void Unloaded();

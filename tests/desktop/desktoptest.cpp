@@ -22,10 +22,15 @@
 #include "widgetbeepservice.h"
 #include "widgetservices.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace chimlark;
 using namespace std::chrono_literals;
@@ -35,7 +40,8 @@ using chimlark::test::XServer;
 
 namespace {
 
-constexpr unsigned keyAltL = 0xffe9, keyW = 0x0077, keyD = 0x0064, keySpace = 0x0020, keyDown = 0xff54;
+constexpr unsigned keyAltL = 0xffe9, keyW = 0x0077, keyC = 0x0063, keyD = 0x0064, keySpace = 0x0020,
+                   keyDown = 0xff54;
 
 const QString Application = QStringLiteral("Chimlark32");
 const QString Section = QStringLiteral("StartUp");
@@ -138,6 +144,8 @@ private slots:
     void playsAFile();
     void startedWithAFolderPlaysItsFirstFile();
     void theProgramWarnsAndTrashesThroughItsModule();
+    void endedBySignalAsByTheCloseBox_data();
+    void endedBySignalAsByTheCloseBox();
 
 private:
     //! Starts the program itself on the folder, with this test's settings and trash.
@@ -367,6 +375,74 @@ void DesktopTest::theProgramWarnsAndTrashesThroughItsModule()
     QVERIFY(m_dir->exists(QStringLiteral("data/Trash/info/a broken.wav.trashinfo")));
     QVERIFY(m_dir->exists(QStringLiteral("takes/b broken.wav")));
     QVERIFY2(heard, "no warning sound reached the sink");
+}
+
+namespace {
+
+//! Whether the process holds a file open under the directory (a copy's file, named or not).
+bool holdsFileUnder(qint64 pid, const QString& directory)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
+        if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd).startsWith(directory + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DesktopTest::endedBySignalAsByTheCloseBox_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("midCopy");
+
+    QTest::newRow("SIGTERM during a copy") << int(SIGTERM) << true;
+    QTest::newRow("SIGHUP during a copy") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT at rest") << int(SIGINT) << false;
+}
+
+// A logout sends SIGTERM and SIGHUP: the copy under way is cancelled and leaves nothing in the
+// destination, the settings are saved, and the program ends as its close box ends it. The source
+// is large and sparse, so the copy lasts long enough to be caught at it.
+void DesktopTest::endedBySignalAsByTheCloseBox()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, midCopy);
+    const QString source = m_dir->createFile(QStringLiteral("takes/a long take.wav"));
+    QCOMPARE(::truncate(QFile::encodeName(source).constData(), off_t(4) * 1024 * 1024 * 1024), 0);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    IniSettingsStore settings(m_dir->filePath(QStringLiteral("config")));
+    settings.save(Application, Section, QStringLiteral("CopyDirectory"), copies);
+    QProcess program;
+    startProgram(program, QStringLiteral("takes"));
+
+    bool copying = !midCopy;
+    for (int attempt = 0; attempt < 30 && !copying; ++attempt) {
+        m_x.tap(keyC, {keyAltL});
+        for (int wait = 0; wait < 100 && !copying; ++wait) {
+            copying = holdsFileUnder(program.processId(), copies);
+            if (!copying)
+                QTest::qWait(5);
+        }
+    }
+    if (!midCopy)
+        QTest::qWait(1000); // at rest: the window is up and idle
+    ::kill(pid_t(program.processId()), signalNumber);
+    const bool ended = program.waitForFinished(30000);
+    if (!ended)
+        program.kill();
+
+    QVERIFY2(copying, "the copy did not start");
+    QVERIFY2(ended, "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QDir(copies).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    // Saved as at a close: the position is written only then.
+    QVERIFY(!settings.read(Application, Section, QStringLiteral("FormLocationTop")).isEmpty());
+    QCOMPARE(settings.read(Application, Section, QStringLiteral("CopyDirectory")), copies);
+    QCOMPARE(settings.read(Application, Section, QStringLiteral("InitDirectory")),
+             m_dir->filePath(QStringLiteral("takes")));
 }
 
 void DesktopTest::startProgram(QProcess& program, const QString& folder)
