@@ -434,10 +434,10 @@ void DesktopTest::endedBySignalAsByTheCloseBox()
 
     QVERIFY2(copying, "the copy did not start");
     QVERIFY2(ended, "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QDir(copies).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
     // Saved as at a close: the position is written only then.
     QVERIFY(!settings.read(Application, Section, QStringLiteral("FormLocationTop")).isEmpty());
     QCOMPARE(settings.read(Application, Section, QStringLiteral("CopyDirectory")), copies);
