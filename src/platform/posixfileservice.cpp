@@ -435,7 +435,7 @@ QByteArray trashRecord(const QByteArray& path, const QByteArray& top)
 void secureTrashed(const QByteArray& path, const TrashedFile& trashed)
 {
     const QByteArray info = trashed.trash + "/info/" + trashed.name + ".trashinfo";
-    Descriptor record(::open(info.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    Descriptor record(::open(info.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     const int failure = [&] {
         if (record.get() < 0)
             return errno;
