@@ -167,6 +167,61 @@ else
     skip "lintian is not installed (scripts/install-deps.sh installs it)"
 fi
 
+# Installed and purged for real, where this runs as root: it installs, starts, and purging leaves
+# none of its files. Never where chimlark32 is installed already (someone's own installation), and
+# one run at a time on the machine, since the package system is shared.
+known() {
+    local state
+    state=$(dpkg-query -W -f='${db:Status-Status}' chimlark32 2>/dev/null) || true
+    [[ -n "$state" && "$state" != not-installed ]]
+}
+install_and_purge() {
+    if ! DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+        --no-install-recommends "$deb" >"$work/install.log" 2>&1; then
+        cat "$work/install.log"
+        fail "apt-get install of the package"
+        return
+    fi
+    installed=1
+    dpkg -L chimlark32 >"$work/files"
+    reported=$(/usr/bin/chimlark32 --version 2>&1) || true
+    [[ "$reported" == "Chimlark32 $upstream" ]] || fail "the installed chimlark32 --version says \"$reported\""
+    [[ -f /usr/share/chimlark32/Chimlark32.html ]] || fail "the installed help document is missing"
+    if grep -qs '^inode/directory=.*chimlark32\.desktop' /usr/share/applications/mimeinfo.cache; then
+        fail "the installed desktop entry opens folders"
+    fi
+    if ! DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y -qq chimlark32 \
+        >"$work/purge.log" 2>&1; then
+        cat "$work/purge.log"
+        fail "apt-get purge chimlark32"
+        return
+    fi
+    installed=0
+    ! known || fail "chimlark32 is still known to dpkg after the purge"
+    while IFS= read -r path; do
+        [[ -d "$path" || ! -e "$path" ]] || fail "the purge left $path"
+    done <"$work/files"
+    for path in /usr/lib/chimlark32 /usr/share/chimlark32 /usr/share/doc/chimlark32; do
+        [[ ! -e "$path" ]] || fail "the purge left $path"
+    done
+}
+installed=0
+if [[ $(id -u) -ne 0 ]]; then
+    skip "installing and purging the package needs root"
+elif ! command -v apt-get >/dev/null || ! command -v flock >/dev/null; then
+    skip "installing and purging the package needs apt-get and flock"
+else
+    exec 9>/run/lock/chimlark32-packagecheck.lock
+    flock 9
+    if known; then
+        skip "chimlark32 is installed on this machine already, so the package is not installed over it"
+    else
+        trap 'if [[ $installed -eq 1 ]]; then apt-get -o DPkg::Lock::Timeout=900 purge -y -qq chimlark32 >/dev/null 2>&1; fi; rm -rf "$work"' EXIT
+        install_and_purge
+    fi
+    flock -u 9
+fi
+
 if [[ $failures -gt 0 ]]; then
     echo "packagecheck: $failures failures"
     exit 1
