@@ -109,8 +109,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/chimlark32/chimlark32)
 # Files with these names keep CPack from writing maintainer scripts that run ldconfig, which it does
 # for any library under /usr/lib. The program's libraries live in a folder of their own that
-# ldconfig never reads, so the package has no maintainer scripts at all; the files do not exist,
-# and CPack adds only those that do.
+# ldconfig never reads, so the package has no maintainer scripts at all: the files do not exist,
+# and CPack adds only those that do (warning that they are missing).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_chimlark_package_dir}/no-scripts/postinst
     ${_chimlark_package_dir}/no-scripts/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

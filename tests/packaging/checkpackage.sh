@@ -115,6 +115,7 @@ if [[ -f "$page" ]]; then
         messages=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
         [[ -z "$messages" ]] || fail "the manual page provokes groff messages: $messages"
         rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+        grep -q "Chimlark32 $upstream" <<<"$rendered" || fail "the manual page is not for version $upstream"
         for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT; do
             grep -qx "$section" <<<"$rendered" || fail "the manual page has no $section section"
         done
