@@ -103,6 +103,8 @@ else
         fail "the AppStream metadata has no release $upstream"
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli validate"
+        # With the desktop entry and the icon it names, as a software centre reads the package.
+        appstreamcli validate-tree --no-net --explain "$root" || fail "appstreamcli validate-tree"
     else
         skip "appstreamcli is not installed (appstream)"
     fi
