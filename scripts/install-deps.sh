@@ -21,6 +21,8 @@ packages=(
     # manager and PipeWire sound server.
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev
     openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
+    # The package check: the .deb, the AppStream metadata, the desktop entry and the manual page.
+    lintian appstream desktop-file-utils man-db
 )
 
 missing=()
