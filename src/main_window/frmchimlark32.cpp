@@ -413,10 +413,16 @@ void frmChimlark32::placeWindow()
     if (top && left) {
         const QRect frame(QPoint(twips::toPixels(*left), twips::toPixels(*top)),
                           twips::outerGeometry(*this).size());
-        // A position saved on a monitor that has gone is not restored.
-        if (isReachable(frame, screenGeometries())) {
-            twips::setTop(*this, *top);
-            twips::setLeft(*this, *left);
+        // A position saved on a larger screen, or on a monitor that has gone, is brought back
+        // onto the screens there are now.
+        if (const auto placed = placeOnScreens(frame, screenAreas())) {
+            if (*placed == frame.topLeft()) {
+                twips::setTop(*this, *top);
+                twips::setLeft(*this, *left);
+            } else {
+                twips::setTop(*this, twips::fromPixels(placed->y()));
+                twips::setLeft(*this, twips::fromPixels(placed->x()));
+            }
             return;
         }
     }
