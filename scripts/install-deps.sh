@@ -19,6 +19,9 @@ packages=(
     # manager and PipeWire sound server.
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev
     openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
+    # The end-to-end layer's Wayland compositor and Qt's Wayland platform, and the accessibility
+    # bus with the library that reads the accessible tree.
+    weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "appstate.h"
 #include "commandline.h"
 #include "deferredmedia.h"
+#include "displayplatform.h"
 #include "frmchimlark32.h"
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
@@ -98,6 +99,7 @@ int runApplication(int argc, char** argv)
         return 0;
     }
 
+    chooseDisplayPlatform();
     QApplication app(argc, argv);
     // Parsed again without the options Qt itself took (-platform and the like).
     const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));

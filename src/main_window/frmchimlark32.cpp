@@ -452,8 +452,14 @@ void frmChimlark32::Unload()
         return;
     m_unloaded = true;
     SettingsStore& settings = m_services.settings;
-    settings.save(Application, Section, KeyTop, formatSavedCoordinate(twips::Top(*this)));
-    settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
+    if (windowsCanBePlaced()) {
+        settings.save(Application, Section, KeyTop, formatSavedCoordinate(twips::Top(*this)));
+        settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
+    } else {
+        // The compositor placed the window and does not say where: what it reports is no position.
+        settings.save(Application, Section, KeyTop, m_state.SavedTop);
+        settings.save(Application, Section, KeyLeft, m_state.SavedLeft);
+    }
     settings.save(Application, Section, KeyInitDirectory, m_dirWave->Path());
     settings.save(Application, Section, KeyCopyDirectory, m_txtCopyDirectory->Text());
     emit Unloaded();
