@@ -4,6 +4,7 @@
 
 #include "commandbutton.h"
 #include "filenames.h"
+#include "fonts.h"
 #include "fileservice.h"
 #include "inputblocker.h"
 
@@ -49,6 +50,7 @@ frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Chimlark:ファイルのコピー"));
+    setFont(defaultGothicFont());
     m_lblFileName = new QLabel(displayFileName(fileName), this);
     m_lblFileName->setTextFormat(Qt::PlainText);
     m_barProgress = new QProgressBar(this);
