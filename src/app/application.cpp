@@ -9,6 +9,7 @@
 #include "frmchimlark32.h"
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
+#include "soundidentity.h"
 #include "translations.h"
 #include "volumeservice.h"
 #include "widgetservices.h"
@@ -100,6 +101,7 @@ int runApplication(int argc, char** argv)
     }
 
     chooseDisplayPlatform();
+    nameSoundStreams();
     QApplication app(argc, argv);
     // Parsed again without the options Qt itself took (-platform and the like).
     const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
