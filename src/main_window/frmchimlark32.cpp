@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "frmchimlark32.h"
 
+#include "accessibility.h"
 #include "appstate.h"
 #include "beepservice.h"
 #include "commandbutton.h"
@@ -71,6 +72,7 @@ frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    installAccessibleRoles();
     setWindowTitle(design().caption(u"frmChimlark32"_s));
     setFont(controlFont());
     setAcceptDrops(true);
@@ -173,6 +175,7 @@ void frmChimlark32::createControls()
     m_lblCheckFontSize->setAutoSize(true);
     m_lblCheckFontSize->setAttribute(Qt::WA_TranslucentBackground);
     m_lblCheckFontSize->hide();
+    hideFromAccessibility(*m_lblCheckFontSize);
     m_lblCopyRight->setAutoSize(true);
     d.applyTabOrder(*this);
 
