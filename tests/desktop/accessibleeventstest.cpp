@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace chimlark;
 using namespace chimlark::test;
 
@@ -42,6 +44,12 @@ void record(QAccessibleEvent* event)
     if (event->type() == QAccessible::TextInserted)
         inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
     s_told.append({event->type(), event->object(), fromCopyProgress, inserted});
+}
+
+int toldByCopyProgress()
+{
+    return int(
+        std::count_if(s_told.begin(), s_told.end(), [](const Told& told) { return told.fromCopyProgress; }));
 }
 
 } // namespace
@@ -95,34 +103,27 @@ private slots:
     // have told nothing of a bar or a button no one could see.
     void unseenProgressWindowTellsNothing()
     {
-        GatedFileService& files = gateFiles();
-        files.held = true;
         frmCopyProgress::setShowDelay(std::chrono::seconds(30));
-        // Held for several of the window's updates, then let go.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (files.holding && !s_recording) {
-                s_recording = true;
-                QTimer::singleShot(300, [&] { files.released = true; });
-            }
-        });
-        watch.start(5);
-        f->copy();
-        watch.stop();
-        s_recording = false;
+        copyHeldAWhile();
         QCOMPARE(f->logLines().size(), 1);
-        int fromWindow = 0;
-        for (const Told& told : s_told)
-            fromWindow += told.fromCopyProgress ? 1 : 0;
-        QCOMPARE(fromWindow, 0);
+        QCOMPARE(toldByCopyProgress(), 0);
     }
 
     // The window that does show tells of its progress (so the check above can see such events).
     void shownProgressWindowTellsItsProgress()
     {
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
+        copyHeldAWhile();
+        QVERIFY(toldByCopyProgress() > 0);
+    }
+
+private:
+    //! Copies with the copy held for several of its window's updates, recording what is told
+    //! meanwhile.
+    void copyHeldAWhile()
+    {
         GatedFileService& files = gateFiles();
         files.held = true;
-        frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (files.holding && !s_recording) {
@@ -134,13 +135,8 @@ private slots:
         f->copy();
         watch.stop();
         s_recording = false;
-        int fromWindow = 0;
-        for (const Told& told : s_told)
-            fromWindow += told.fromCopyProgress ? 1 : 0;
-        QVERIFY(fromWindow > 0);
     }
 
-private:
     GatedFileService& gateFiles()
     {
         auto gated = std::make_unique<GatedFileService>(std::move(f->fakes->files));
