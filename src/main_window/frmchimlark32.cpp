@@ -70,9 +70,10 @@ const QString KeyCopyDirectory = QStringLiteral("CopyDirectory");
 frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo application, QWidget* parent)
     : QWidget(parent), m_state(state), m_services(services), m_application(std::move(application))
 {
+    // Before anything can ask for the window's accessible object, which is then kept.
+    installAccessibleRoles();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    installAccessibleRoles();
     setWindowTitle(design().caption(u"frmChimlark32"_s));
     setFont(controlFont());
     setAcceptDrops(true);
