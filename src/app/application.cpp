@@ -5,9 +5,11 @@
 #include "appstate.h"
 #include "commandline.h"
 #include "deferredmedia.h"
+#include "displayplatform.h"
 #include "frmchimlark32.h"
 #include "inisettingsstore.h"
 #include "posixfileservice.h"
+#include "soundidentity.h"
 #include "terminationsignals.h"
 #include "translations.h"
 #include "volumeservice.h"
@@ -99,6 +101,8 @@ int runApplication(int argc, char** argv)
         return 0;
     }
 
+    chooseDisplayPlatform();
+    nameSoundStreams();
     QApplication app(argc, argv);
     // Parsed again without the options Qt itself took (-platform and the like).
     const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));

@@ -4,6 +4,7 @@
 
 #include "commandbutton.h"
 #include "filenames.h"
+#include "fonts.h"
 #include "fileservice.h"
 #include "inputblocker.h"
 #include "terminationsignals.h"
@@ -50,6 +51,7 @@ frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Chimlark:ファイルのコピー"));
+    setFont(defaultGothicFont());
     m_lblFileName = new QLabel(displayFileName(fileName), this);
     m_lblFileName->setTextFormat(Qt::PlainText);
     m_barProgress = new QProgressBar(this);
@@ -120,13 +122,17 @@ void frmCopyProgress::poll()
 {
     if (!m_progress)
         return;
+    // A window not shown yet tells nothing, to the user or to assistive technology: most copies
+    // end before it would show, and it is then destroyed unseen.
+    if (!isVisible() && std::chrono::steady_clock::now() - m_start < s_showDelay)
+        return;
     const qint64 total = m_progress->m_total;
     const qint64 copied = m_progress->m_copied;
     m_barProgress->setValue(total > 0 ? int(copied * BarSteps / total) : 0);
     const QLocale locale;
     m_barProgress->setFormat(locale.toString(copied) + QStringLiteral(" / ") + locale.toString(total));
     m_cmdCancel->setEnabled(m_progress->m_cancellable && !m_progress->m_cancelled);
-    if (!isVisible() && std::chrono::steady_clock::now() - m_start >= s_showDelay)
+    if (!isVisible())
         show();
 }
 

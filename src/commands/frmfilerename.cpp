@@ -8,6 +8,7 @@
 #include "designtable.h"
 #include "dialoglayouts.h"
 #include "filenames.h"
+#include "fonts.h"
 #include "frameextents.h"
 #include "fileservice.h"
 #include "frame.h"
@@ -29,6 +30,7 @@ frmFileRename::frmFileRename(AppState& state, Services services, QWidget* parent
       m_services(services)
 {
     setWindowTitle(design().caption(u"frmFileRename"_s));
+    setFont(defaultGothicFont());
     setModal(true);
     createControls();
     Load();

@@ -29,6 +29,7 @@ frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, 
       m_mainCopyDirectory(mainCopyDirectory), m_state(state), m_services(services)
 {
     setWindowTitle(design().caption(u"frmCopyDirectory"_s));
+    setFont(defaultGothicFont());
     setModal(true);
     createControls();
     Load();

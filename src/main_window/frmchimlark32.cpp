@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "frmchimlark32.h"
 
+#include "accessibility.h"
 #include "appstate.h"
 #include "beepservice.h"
 #include "commandbutton.h"
@@ -68,6 +69,8 @@ const QString KeyCopyDirectory = QStringLiteral("CopyDirectory");
 frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo application, QWidget* parent)
     : QWidget(parent), m_state(state), m_services(services), m_application(std::move(application))
 {
+    // Before anything can ask for the window's accessible object, which is then kept.
+    installAccessibleRoles();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(design().caption(u"frmChimlark32"_s));
@@ -172,6 +175,7 @@ void frmChimlark32::createControls()
     m_lblCheckFontSize->setAutoSize(true);
     m_lblCheckFontSize->setAttribute(Qt::WA_TranslucentBackground);
     m_lblCheckFontSize->hide();
+    hideFromAccessibility(*m_lblCheckFontSize);
     m_lblCopyRight->setAutoSize(true);
     d.applyTabOrder(*this);
 
@@ -412,10 +416,16 @@ void frmChimlark32::placeWindow()
     if (top && left) {
         const QRect frame(QPoint(twips::toPixels(*left), twips::toPixels(*top)),
                           twips::outerGeometry(*this).size());
-        // A position saved on a monitor that has gone is not restored.
-        if (isReachable(frame, screenGeometries())) {
-            twips::setTop(*this, *top);
-            twips::setLeft(*this, *left);
+        // A position saved on a larger screen, or on a monitor that has gone, is brought back
+        // onto the screens there are now.
+        if (const auto placed = placeOnScreens(frame, screenAreas())) {
+            if (*placed == frame.topLeft()) {
+                twips::setTop(*this, *top);
+                twips::setLeft(*this, *left);
+            } else {
+                twips::setTop(*this, twips::fromPixels(placed->y()));
+                twips::setLeft(*this, twips::fromPixels(placed->x()));
+            }
             return;
         }
     }
@@ -460,8 +470,14 @@ void frmChimlark32::Unload()
         return;
     m_unloaded = true;
     SettingsStore& settings = m_services.settings;
-    settings.save(Application, Section, KeyTop, formatSavedCoordinate(twips::Top(*this)));
-    settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
+    if (windowsCanBePlaced()) {
+        settings.save(Application, Section, KeyTop, formatSavedCoordinate(twips::Top(*this)));
+        settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
+    } else {
+        // The compositor placed the window and does not say where: what it reports is no position.
+        settings.save(Application, Section, KeyTop, m_state.SavedTop);
+        settings.save(Application, Section, KeyLeft, m_state.SavedLeft);
+    }
     settings.save(Application, Section, KeyInitDirectory, m_dirWave->Path());
     settings.save(Application, Section, KeyCopyDirectory, m_txtCopyDirectory->Text());
     emit Unloaded();

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -26,26 +27,43 @@ QString formatSavedCoordinate(double twips)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-bool isReachable(const QRect& frame, const QList<QRect>& screens)
+std::optional<QPoint> placeOnScreens(const QRect& frame, const QList<QRect>& areas)
 {
-    // The title bar: the top strip of the window, which the user needs to move it.
-    const QRect titleStrip(frame.left(), frame.top(), std::max(frame.width(), 1),
-                           std::min(std::max(frame.height(), 1), 24));
-    const int wantedWidth = std::min(titleStrip.width(), 64);
-    for (const QRect& screen : screens) {
-        const QRect visible = titleStrip.intersected(screen);
-        if (visible.width() >= wantedWidth && visible.height() >= std::min(titleStrip.height(), 8))
-            return true;
+    for (const QRect& area : areas) {
+        if (area.contains(frame))
+            return frame.topLeft();
     }
-    return false;
+    std::optional<QPoint> best;
+    qint64 bestDistance = 0;
+    for (const QRect& area : areas) {
+        if (!area.intersects(frame))
+            continue;
+        // Clamped to the far edge first, then to the near one, so that a frame larger than the
+        // screen keeps its title bar and its left edge on it.
+        const QPoint moved(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                           std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+        const qint64 dx = moved.x() - frame.left();
+        const qint64 dy = moved.y() - frame.top();
+        const qint64 distance = dx * dx + dy * dy;
+        if (!best || distance < bestDistance) {
+            best = moved;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
-QList<QRect> screenGeometries()
+QList<QRect> screenAreas()
 {
-    QList<QRect> geometries;
+    QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
-        geometries.append(screen->geometry());
-    return geometries;
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
+bool windowsCanBePlaced()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace chimlark

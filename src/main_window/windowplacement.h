@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -16,11 +17,16 @@ std::optional<double> parseSavedCoordinate(const QString& text);
 //! The shortest decimal text of a coordinate, as a single-precision number.
 QString formatSavedCoordinate(double twips);
 
-//! Whether enough of a window at this frame rectangle (pixels) lies on one of the screens to be
-//! seen and dragged: a strip along its top edge.
-bool isReachable(const QRect& frame, const QList<QRect>& screens);
+//! Where a window whose frame would stand at this rectangle (pixels) goes, given the screens'
+//! available areas: where it is when the whole frame lies on one of them; else moved the least
+//! distance that brings it wholly onto a screen it overlaps (its top left corner kept on that
+//! screen where it is larger than the screen); nothing when it touches no screen.
+std::optional<QPoint> placeOnScreens(const QRect& frame, const QList<QRect>& areas);
 
-//! The geometries of the screens present now.
-QList<QRect> screenGeometries();
+//! The available areas (panels left out) of the screens present now.
+QList<QRect> screenAreas();
+
+//! Whether the window system lets a program place its own windows (Wayland does not).
+bool windowsCanBePlaced();
 
 } // namespace chimlark

@@ -49,6 +49,8 @@ constexpr int PathRole = Qt::UserRole;
 DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(parent), m_volumes(volumes)
 {
     setHeaderHidden(true);
+    // Hidden, but still read out: the toolkit would name the column by its number.
+    setHeaderLabel(QStringLiteral("ディレクトリ"));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "drivelistbox.h"
 
+#include "accessibility.h"
 #include "filenames.h"
 #include "paths.h"
 #include "platformerror.h"
@@ -25,6 +26,7 @@ QString displayName(const QString& root)
 
 DriveListBox::DriveListBox(VolumeService& volumes, QWidget* parent) : QComboBox(parent), m_volumes(volumes)
 {
+    installAccessibleRoles();
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
     // The toolkit decides the drive list's height, which the items do not change.

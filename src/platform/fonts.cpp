@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "fonts.h"
 
+#include <QApplication>
+
 namespace chimlark {
 
 QStringList gothicFamilies()
@@ -17,6 +19,13 @@ QFont gothicFont(double pointSize)
     font.setPointSizeF(pointSize);
     font.setBold(false);
     font.setItalic(false);
+    return font;
+}
+
+QFont defaultGothicFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies(gothicFamilies());
     return font;
 }
 

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "spinbutton.h"
 
+#include "accessibility.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -39,6 +41,8 @@ SpinButton::SpinButton(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)),
       m_focusFrame(new FocusFrame(this))
 {
+    installAccessibleRoles();
+    hideFromAccessibility(*m_focusFrame);
     setFocusPolicy(Qt::StrongFocus);
     for (QToolButton* arrow : {m_up, m_down})
         arrow->setFocusPolicy(Qt::NoFocus);

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "textbox.h"
 
-#include <QAccessible>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -53,12 +52,9 @@ void MultiLineTextBox::appendText(const QString& text)
 {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    const int position = cursor.position();
     const QString added = toDocumentText(text);
+    // The text control tells assistive technology of the insertion itself, once.
     cursor.insertText(added);
-    // A screen reader reads out the new line.
-    QAccessibleTextInsertEvent event(this, position, added);
-    QAccessible::updateAccessibility(&event);
 }
 
 int MultiLineTextBox::SelStart() const

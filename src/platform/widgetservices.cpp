@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgetservices.h"
 
+#include "fonts.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -44,6 +46,7 @@ MessageBoxService::Answer WidgetMessageBoxService::ShowMessage(const QString& pr
         break;
     }
     QMessageBox box(icon, title, prompt, buttons, QApplication::activeWindow());
+    box.setFont(defaultGothicFont());
     box.setDefaultButton(first);
     box.setEscapeButton(escape);
     // Prompts use CR, LF or both as line breaks.

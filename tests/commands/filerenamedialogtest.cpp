@@ -72,9 +72,11 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-        // The toolkit's default font, not the owner's.
-        QCOMPARE(dialog->font(), QApplication::font());
-        QCOMPARE(dialog->txtNewFileName().font(), QApplication::font());
+        // The toolkit's default size, not the owner's, in the main window's face whatever the locale.
+        QCOMPARE(dialog->font(), defaultGothicFont());
+        QCOMPARE(dialog->font().pointSizeF(), QApplication::font().pointSizeF());
+        QCOMPARE(dialog->font().families(), gothicFamilies());
+        QCOMPARE(dialog->txtNewFileName().font(), defaultGothicFont());
 
         // Captions and places are checked against the hand-worked tables of the caption and
         // layout tests.

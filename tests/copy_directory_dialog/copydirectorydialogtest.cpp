@@ -73,13 +73,15 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-        // The buttons use the Gothic face; the other controls keep the toolkit's default font.
+        // The buttons use the Gothic face; the other controls keep the toolkit's default size, in
+        // the same face whatever the locale.
         for (const CommandButton* button : {&dialog->cmdCancel(), &dialog->cmdOK()}) {
             QCOMPARE(button->font().families(), gothicFamilies());
             QCOMPARE(button->font().pointSizeF(), 9.75);
         }
-        QCOMPARE(dialog->txtCopyDirectory().font(), QApplication::font());
-        QCOMPARE(dialog->dirCopy().font(), QApplication::font());
+        QCOMPARE(dialog->txtCopyDirectory().font(), defaultGothicFont());
+        QCOMPARE(dialog->dirCopy().font(), defaultGothicFont());
+        QCOMPARE(dialog->dirCopy().font().pointSizeF(), QApplication::font().pointSizeF());
 
         // Captions and places are checked against the hand-worked tables of the caption and
         // layout tests.

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "displayplatform.h"
+#include "testmain.h"
+
+#include <QTest>
+
+using namespace chimlark;
+
+//! Which toolkit platform the program asks for in each kind of desktop session.
+class DisplayPlatformTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void platformForSession_data();
+    void platformForSession();
+};
+
+void DisplayPlatformTest::platformForSession_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("GNOME on Wayland with XWayland")
+        << QByteArray() << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland")
+        << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland session type only, with XWayland")
+        << QByteArray() << QByteArray(":1") << QByteArray() << QByteArray("wayland")
+        << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland socket only, with XWayland")
+        << QByteArray() << QByteArray(":1") << QByteArray("wayland-1") << QByteArray()
+        << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland alone") << QByteArray() << QByteArray() << QByteArray("wayland-0")
+                                   << QByteArray("wayland") << QByteArray();
+    QTest::newRow("X11 alone") << QByteArray() << QByteArray(":0") << QByteArray() << QByteArray("x11")
+                               << QByteArray();
+    QTest::newRow("user chose Wayland") << QByteArray("wayland") << QByteArray(":0")
+                                        << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray();
+    QTest::newRow("user chose offscreen") << QByteArray("offscreen") << QByteArray(":0")
+                                          << QByteArray("wayland-0") << QByteArray() << QByteArray();
+    QTest::newRow("nothing at all") << QByteArray() << QByteArray() << QByteArray() << QByteArray()
+                                    << QByteArray();
+}
+
+void DisplayPlatformTest::platformForSession()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, session);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(displayPlatformFor({.chosenPlatform = chosen,
+                                 .display = display,
+                                 .waylandDisplay = wayland,
+                                 .sessionType = session}),
+             expected);
+}
+
+CHIMLARK_TEST_MAIN(DisplayPlatformTest)
+#include "displayplatformtest.moc"

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: The Chimlark32 developers
+"""The program's accessible tree and events as a screen reader reads them, through AT-SPI.
+
+Run by scripts/with-desktop.sh under scripts/with-atspi.sh: the built program (the first argument,
+or CHIMLARK_TEST_PROGRAM) on a real X server, read over the accessibility bus.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+PROGRAM = sys.argv.pop(1) if len(sys.argv) > 1 else ""
+# Another build to test (an older one, say) takes the place of the one given.
+PROGRAM = os.environ.get("CHIMLARK_TEST_PROGRAM") or PROGRAM
+CAPTION = "Chimlark32:ＷＡＶＥファイルをどんどん聞く"
+LOG_NAME = "操作の記録"
+
+
+def write_wave(path, seconds=0.05, rate=8000):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(struct.pack("<h", 0) * int(seconds * rate))
+
+
+def pump(seconds):
+    """Runs the event loop that delivers AT-SPI events for a while."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not context.iteration(False):
+            time.sleep(0.005)
+
+
+def pump_until(condition, timeout):
+    context = GLib.MainContext.default()
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return True
+        if not context.iteration(False):
+            time.sleep(0.005)
+    return condition()
+
+
+def walk(node, depth=0):
+    """Every object below node, as (object, role name, name, depth)."""
+    found = [(node, node.get_role_name(), node.get_name(), depth)]
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            found.extend(walk(child, depth + 1))
+    return found
+
+
+def describe(nodes):
+    return "\n".join("  " * depth + f"{role} {name!r}" for _, role, name, depth in nodes)
+
+
+class AccessibilityTest(unittest.TestCase):
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("no program given")
+        self.dir = tempfile.TemporaryDirectory()
+        root = self.dir.name
+        self.music = os.path.join(root, "music")
+        self.copies = os.path.join(root, "copies")
+        write_wave(os.path.join(self.music, "a.wav"))
+        write_wave(os.path.join(self.music, "b.wav"))
+        os.makedirs(self.copies)
+        config = os.path.join(root, "config", "Chimlark32")
+        os.makedirs(config)
+        with open(os.path.join(config, "Chimlark32.conf"), "w", encoding="utf-8") as settings:
+            settings.write(f"[StartUp]\nInitDirectory={self.music}\nCopyDirectory={self.copies}\n")
+        environment = dict(os.environ)
+        environment.update(
+            XDG_CONFIG_HOME=os.path.join(root, "config"),
+            XDG_DATA_HOME=os.path.join(root, "data"),
+            QT_QPA_PLATFORM="xcb",
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+        )
+        self.program = subprocess.Popen([PROGRAM], env=environment, stdin=subprocess.DEVNULL)
+        self.frame = self.find_frame()
+
+    def tearDown(self):
+        if getattr(self, "program", None):
+            self.program.terminate()
+            try:
+                self.program.wait(10)
+            except subprocess.TimeoutExpired:
+                self.program.kill()
+                self.program.wait()
+        if getattr(self, "dir", None):
+            self.dir.cleanup()
+
+    def find_frame(self):
+        """The program's main window, once the program is on the accessibility bus with it."""
+        desktop = Atspi.get_desktop(0)
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                try:
+                    if app is None or app.get_process_id() != self.program.pid:
+                        continue
+                    for j in range(app.get_child_count()):
+                        window = app.get_child_at_index(j)
+                        if window is not None and window.get_name() == CAPTION:
+                            # Start-up is over once the file list holds the folder's files.
+                            if any(name == "b.wav" for _, _, name, _ in walk(window)):
+                                return window
+                except GLib.Error:
+                    pass
+            pump(0.05)
+        self.fail("the program's window did not appear on the accessibility bus")
+
+    def named(self, name, role=None):
+        return [
+            node
+            for node, node_role, node_name, _ in walk(self.frame)
+            if node_name == name and (role is None or node_role == role)
+        ]
+
+    def test_tree_names_and_roles(self):
+        nodes = walk(self.frame)
+        tree = describe(nodes)
+        self.assertEqual(self.frame.get_role(), Atspi.Role.FRAME, tree)
+        spin = self.named("ファイルの移動")
+        self.assertEqual(len(spin), 1, tree)
+        self.assertEqual(spin[0].get_role(), Atspi.Role.SPIN_BUTTON, tree)
+        self.assertEqual([child.get_name() for child in (spin[0].get_child_at_index(i) for i in range(spin[0].get_child_count()))
+                          if child.get_role() == Atspi.Role.PUSH_BUTTON],
+                         ["前のファイル", "次のファイル"], tree)
+        drives = [node for node, role, _, _ in nodes if node.get_role() == Atspi.Role.COMBO_BOX]
+        self.assertEqual([drive.get_name() for drive in drives], ["ドライブ"], tree)
+        # Nothing named by a number or by the measuring glyph.
+        self.assertEqual([(role, name) for _, role, name, _ in nodes if name in ("1", "愛")], [], tree)
+        headers = [name for node, _, name, _ in nodes
+                   if node.get_role() in (Atspi.Role.TABLE_COLUMN_HEADER, Atspi.Role.COLUMN_HEADER)]
+        self.assertNotIn("1", headers, tree)
+        # The spin control holds its two arrows and nothing else (its focus frame is drawing only).
+        self.assertEqual(spin[0].get_child_count(), 2, tree)
+
+    def test_log_line_announced_once(self):
+        inserted = []
+
+        def on_insert(event):
+            try:
+                if event.source.get_name() == LOG_NAME:
+                    inserted.append(event.any_data)
+            except GLib.Error:
+                pass
+
+        listener = Atspi.EventListener.new(on_insert)
+        listener.register("object:text-changed:insert")
+        try:
+            copy = self.named("コピー(Copy)", "push button")
+            self.assertEqual(len(copy), 1, describe(walk(self.frame)))
+            copy[0].do_action(0)
+            copied = os.path.join(self.copies, "a.wav")
+            self.assertTrue(pump_until(lambda: os.path.exists(copied) and inserted, 10),
+                            f"copied: {os.path.exists(copied)}, announced: {inserted}")
+            # A second announcement, where there is one, follows at once.
+            pump(1.0)
+        finally:
+            listener.deregister("object:text-changed:insert")
+        lines = [text for text in inserted if "にコピーしました" in text]
+        self.assertEqual(len(lines), 1, inserted)
+        self.assertIn("a.wav", lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+// What the copy command tells assistive technology, read where the toolkit tells it: on a real X
+// server with an accessibility bus (the offscreen platform has no accessibility at all). Run by
+// scripts/with-desktop.sh under scripts/with-atspi.sh; the events are caught in the process.
+#include "commandfixture.h"
+
+#include "frmcopyprogress.h"
+#include "gatedfileservice.h"
+#include "testmain.h"
+#include "textbox.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+//! An event as assistive technology would have been told of it, read while its object lived.
+struct Told
+{
+    QAccessible::Event type;
+    const QObject* object;
+    bool fromCopyProgress;
+    QString inserted;
+};
+
+QList<Told> s_told;
+bool s_recording = false;
+
+void record(QAccessibleEvent* event)
+{
+    if (!s_recording)
+        return;
+    bool fromCopyProgress = false;
+    for (const QObject* o = event->object(); o && !fromCopyProgress; o = o->parent())
+        fromCopyProgress = o->inherits("chimlark::frmCopyProgress");
+    QString inserted;
+    if (event->type() == QAccessible::TextInserted)
+        inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    s_told.append({event->type(), event->object(), fromCopyProgress, inserted});
+}
+
+int toldByCopyProgress()
+{
+    return int(
+        std::count_if(s_told.begin(), s_told.end(), [](const Told& told) { return told.fromCopyProgress; }));
+}
+
+} // namespace
+
+//! What the copy command tells assistive technology: each log line once, and nothing from a
+//! progress window that never showed.
+class AccessibleEventsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QAccessible::installUpdateHandler(record);
+        // The toolkit tells of events once the accessibility bus has answered.
+        if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
+            QSKIP("no accessibility bus (run under scripts/with-desktop.sh and scripts/with-atspi.sh)");
+    }
+    void init()
+    {
+        f = std::make_unique<CommandFixture>();
+        f->openWaveDirectory({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+        f->txtCopyDirectory->setText(f->destPath());
+        s_told.clear();
+    }
+    void cleanup()
+    {
+        s_recording = false;
+        f.reset();
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(500));
+    }
+
+    void eachLogLineIsAnnouncedOnce()
+    {
+        s_recording = true;
+        f->copy();
+        f->copy();
+        s_recording = false;
+        QStringList announced;
+        for (const Told& told : s_told) {
+            if (told.type == QAccessible::TextInserted && told.object == f->txtMessage)
+                announced.append(told.inserted);
+        }
+        QCOMPARE(announced.size(), 2);
+        QVERIFY2(announced[0].contains(QStringLiteral("a.wav")), qPrintable(announced[0]));
+        QVERIFY2(announced[1].contains(QStringLiteral("b.wav")), qPrintable(announced[1]));
+        QCOMPARE(f->logLines().size(), 2);
+    }
+
+    // Most copies end before their window would show; it is then destroyed unseen, and should
+    // have told nothing of a bar or a button no one could see.
+    void unseenProgressWindowTellsNothing()
+    {
+        frmCopyProgress::setShowDelay(std::chrono::seconds(30));
+        copyHeldAWhile();
+        QCOMPARE(f->logLines().size(), 1);
+        QCOMPARE(toldByCopyProgress(), 0);
+    }
+
+    // The window that does show tells of its progress (so the check above can see such events).
+    void shownProgressWindowTellsItsProgress()
+    {
+        frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
+        copyHeldAWhile();
+        QVERIFY(toldByCopyProgress() > 0);
+    }
+
+private:
+    //! Copies with the copy held for several of its window's updates, recording what is told
+    //! meanwhile.
+    void copyHeldAWhile()
+    {
+        GatedFileService& files = gateFiles();
+        files.held = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (files.holding && !s_recording) {
+                s_recording = true;
+                QTimer::singleShot(300, [&] { files.released = true; });
+            }
+        });
+        watch.start(5);
+        f->copy();
+        watch.stop();
+        s_recording = false;
+    }
+
+    GatedFileService& gateFiles()
+    {
+        auto gated = std::make_unique<GatedFileService>(std::move(f->fakes->files));
+        GatedFileService& result = *gated;
+        f->fakes->files = std::move(gated);
+        return result;
+    }
+
+    std::unique_ptr<CommandFixture> f;
+};
+
+CHIMLARK_TEST_MAIN(AccessibleEventsTest)
+#include "accessibleeventstest.moc"
