@@ -49,7 +49,21 @@ if ! pactl info 2>/dev/null | grep -q 'PipeWire'; then
     cat "$runtime"/*.log >&2 || true
     exit 1
 fi
-pactl load-module module-null-sink sink_name=$CHIMLARK_TEST_SINK rate=48000 channels=2 >/dev/null
+# pipewire-pulse answers before its module loader is ready, which then says "Not supported".
+loaded=false
+for _ in $(seq 1 100); do
+    if pactl load-module module-null-sink sink_name=$CHIMLARK_TEST_SINK rate=48000 channels=2 \
+        >/dev/null 2>"$runtime/load-module.log"; then
+        loaded=true
+        break
+    fi
+    sleep 0.1
+done
+if ! $loaded; then
+    echo "PipeWire did not take the null sink:" >&2
+    cat "$runtime/load-module.log" "$runtime"/*.log >&2 || true
+    exit 1
+fi
 for _ in $(seq 1 100); do
     pactl list short sinks | grep -q "$CHIMLARK_TEST_SINK" && break
     sleep 0.05
