@@ -58,18 +58,12 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                MediaLoader::instance().openInBackground();
                 // Once open, the services are made here, on the GUI thread; the warning sound then
                 // connects to the sound server, sparing the first beep the wait.
-                auto* poll = new QTimer(this);
-                connect(poll, &QTimer::timeout, this, [this, poll] {
-                    if (!MediaLoader::instance().isSettled())
-                        return;
-                    poll->deleteLater();
+                MediaLoader::instance().openInBackground(this, [this] {
                     m_beep.prepare();
                     m_sound.prepare();
                 });
-                poll->start(5);
             });
         }
         return false;

@@ -37,7 +37,6 @@
 #include "taborder.h"
 #include "textbox.h"
 #include "twips.h"
-#include "waveinfo.h"
 #include "windowkeys.h"
 #include "windowplacement.h"
 
@@ -134,7 +133,7 @@ void frmChimlark32::createControls()
     // The whole name, which the list may cut; the format is read from the header only when an
     // entry is hovered.
     m_filWave->setToolTipProvider([this](const QString& name) {
-        const QString format = waveFormatSummary(JoinPath(m_filWave->Path(), name));
+        const QString format = m_services.sound.formatSummary(JoinPath(m_filWave->Path(), name));
         return format.isEmpty() ? displayFileName(name) : displayFileName(name) + QLatin1Char('\n') + format;
     });
     m_cmdWave = new CommandButton(d.caption(u"cmdWave"_s), m_fraWaveDirectory);
