@@ -280,6 +280,10 @@ void frmChimlark32::Load()
         }
     } catch (const PlatformError&) {
     }
+    // A message of the steps above waited in an event loop, where the window system may have told
+    // the window, not yet shown, of another place: it stands where it was placed all the same.
+    if (geometry() != m_placement)
+        setGeometry(m_placement);
     m_folderWatch->setFolder(m_filWave->Path());
     m_cmdExit->setFocus(Qt::OtherFocusReason);
 }
@@ -416,10 +420,12 @@ void frmChimlark32::placeWindow()
         if (isReachable(frame, screenGeometries())) {
             twips::setTop(*this, *top);
             twips::setLeft(*this, *left);
+            m_placement = geometry();
             return;
         }
     }
     centreOnScreen(*this, screenSizeTwips());
+    m_placement = geometry();
 }
 
 void frmChimlark32::restoreDirectory()

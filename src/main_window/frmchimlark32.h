@@ -142,6 +142,7 @@ private:
     int m_busy = 0;
     bool m_followPending = false;
     std::optional<OpenRequest> m_startRequest;
+    QRect m_placement; // the client area as the start-up placed it
     FolderWatch* m_folderWatch = nullptr;
 
     CommandButton* m_cmdExit = nullptr;
