@@ -81,26 +81,24 @@ int runApplication(int argc, char** argv)
     // A write past the file-size limit fails as an error instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Help and version answer without a display.
-    const CommandLine early = parseCommandLine(argumentsOf(argc, argv));
-    if (early.action == CommandLine::Help) {
+    // Every answer that needs no window comes before the toolkit looks for a display.
+    const CommandLine commandLine = parseCommandLine(withoutToolkitOptions(argumentsOf(argc, argv)));
+    if (commandLine.action == CommandLine::Help) {
         print(stdout, helpText());
         return 0;
     }
-    if (early.action == CommandLine::Version) {
+    if (commandLine.action == CommandLine::Version) {
         print(stdout, versionText());
         return 0;
     }
-
-    QApplication app(argc, argv);
-    // Parsed again without the options Qt itself took (-platform and the like).
-    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
     if (commandLine.action == CommandLine::Misuse) {
         print(stderr, commandLine.message + QLatin1Char('\n') + helpText());
         return 2;
     }
     if (!commandLine.message.isEmpty())
         print(stderr, commandLine.message + QLatin1Char('\n'));
+
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));

@@ -5,6 +5,8 @@
 #include "filenames.h"
 #include "platformerror.h"
 
+#include <algorithm>
+
 namespace chimlark {
 
 CommandLine parseCommandLine(const QByteArrayList& arguments)
@@ -43,6 +45,47 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
             QStringLiteral("chimlark32: %1: %2").arg(displayFileName(paths.first()), error.message());
     }
     return line;
+}
+
+QByteArrayList withoutToolkitOptions(const QByteArrayList& arguments)
+{
+    // As Qt 6 reads them, with one dash or two.
+    static const QByteArrayList withValue{"-platform",
+                                          "-platformpluginpath",
+                                          "-platformtheme",
+                                          "-plugin",
+                                          "-qwindowgeometry",
+                                          "-qwindowtitle",
+                                          "-qwindowicon",
+                                          "-session",
+                                          "-display",
+                                          "-geometry",
+                                          "-title",
+                                          "-icon",
+                                          "-name",
+                                          "-style",
+                                          "-stylesheet"};
+    static const QByteArrayList alone{"-reverse", "-widgetcount", "-testability",
+                                      "-nograb",  "-dograb",      "-sync"};
+    static const QByteArrayList joined{"-style=", "-stylesheet=", "-qmljsdebugger="};
+    QByteArrayList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (argument == "--") {
+            kept += arguments.mid(i);
+            break;
+        }
+        const QByteArray option = argument.startsWith("--") ? argument.mid(1) : argument;
+        if (withValue.contains(option)) {
+            ++i;
+            continue;
+        }
+        if (alone.contains(option) || std::any_of(joined.begin(), joined.end(),
+                                                  [&](const QByteArray& j) { return option.startsWith(j); }))
+            continue;
+        kept += argument;
+    }
+    return kept;
 }
 
 QString helpText()

@@ -29,6 +29,10 @@ struct CommandLine
     QString message;
 };
 
+//! The arguments without the toolkit's own options (-platform NAME, -style NAME, -reverse and the
+//! like), which Qt takes for itself once it starts.
+QByteArrayList withoutToolkitOptions(const QByteArrayList& arguments);
+
 //! Reads the arguments after the program's name, as bytes: each is a file name, decoded
 //! losslessly. The first --help or --version wins; "--" ends the options.
 CommandLine parseCommandLine(const QByteArrayList& arguments);

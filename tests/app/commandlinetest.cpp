@@ -34,6 +34,8 @@ private slots:
     void helpAndVersionAnswerOnStandardOutput_data();
     void helpAndVersionAnswerOnStandardOutput();
     void theLauncherOpensOnlyTheLibraryWhereItLies();
+    void misuseAnswersWithoutADisplay_data();
+    void misuseAnswersWithoutADisplay();
 
 private:
     std::unique_ptr<MainWindowFixture> m_f;
@@ -218,6 +220,39 @@ void CommandLineTest::theLauncherOpensOnlyTheLibraryWhereItLies()
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), versionText());
+}
+
+void CommandLineTest::misuseAnswersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
+                                    << QStringLiteral("chimlark32: 不明なオプションです: --bogus");
+    QTest::newRow("after a toolkit option")
+        << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-x")}
+        << QStringLiteral("chimlark32: 不明なオプションです: -x");
+    QTest::newRow("two paths") << QStringList{QStringLiteral("/"), QStringLiteral("/tmp")}
+                               << QStringLiteral("chimlark32: 開けるのはフォルダーかファイルひとつだけです");
+}
+
+// The program itself, with no display at all: misuse is told on standard error with the usage
+// and exit code 2, before the toolkit looks for a display.
+void CommandLineTest::misuseAnswersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message + QLatin1Char('\n') + helpText());
 }
 
 CHIMLARK_TEST_MAIN(CommandLineTest)
