@@ -119,9 +119,11 @@ int runApplication(int argc, char** argv)
     frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes});
     if (commandLine.request)
         window.setStartRequest(*commandLine.request);
-    else if (!commandLine.message.isEmpty())
+    else if (!commandLine.openFailure.isEmpty()) {
         // A path that is not there opens what a first run opens: the program's own directory.
         window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
+        window.setStartMessage(commandLine.openFailure);
+    }
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     window.Load();
     new AfterFirstPaint(window, beep, sound);

@@ -18,9 +18,9 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
         if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "--help" || argument == "-h")) {
-            return {.action = CommandLine::Help, .request = {}, .message = {}};
+            return {.action = CommandLine::Help, .request = {}, .message = {}, .openFailure = {}};
         } else if (options && argument == "--version") {
-            return {.action = CommandLine::Version, .request = {}, .message = {}};
+            return {.action = CommandLine::Version, .request = {}, .message = {}, .openFailure = {}};
         } else if (options && argument.startsWith('-') && argument.size() > 1) {
             line.action = CommandLine::Misuse;
             line.message = QStringLiteral("chimlark32: 不明なオプションです: %1")
@@ -43,6 +43,7 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
     } catch (const PlatformError& error) {
         line.message =
             QStringLiteral("chimlark32: %1: %2").arg(displayFileName(paths.first()), error.message());
+        line.openFailure = displayFileName(paths.first()) + QLatin1Char('\n') + error.message();
     }
     return line;
 }

@@ -50,6 +50,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace chimlark {
 
 using namespace Qt::StringLiterals;
@@ -291,6 +293,23 @@ void frmChimlark32::Load()
 void frmChimlark32::setStartRequest(const OpenRequest& request)
 {
     m_startRequest = request;
+}
+
+void frmChimlark32::setStartMessage(const QString& message)
+{
+    m_startMessage = message;
+}
+
+void frmChimlark32::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startMessage.isEmpty())
+        return;
+    // After the show has gone through, so that the box stands over the window.
+    QTimer::singleShot(0, this, [this, message = std::exchange(m_startMessage, {})] {
+        Busy busy(*this);
+        m_services.messages.ShowMessage(message, MessageBoxService::OkExclamation);
+    });
 }
 
 void frmChimlark32::Open(const OpenRequest& request)

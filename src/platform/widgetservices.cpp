@@ -36,6 +36,9 @@ MessageBoxService::Answer WidgetMessageBoxService::ShowMessage(const QString& pr
         first = QMessageBox::Yes;
         escape = QMessageBox::No;
         break;
+    case OkExclamation:
+        icon = QMessageBox::Warning;
+        break;
     case OkCancelExclamation:
         icon = QMessageBox::Warning;
         buttons = QMessageBox::Ok | QMessageBox::Cancel;

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +39,7 @@ private slots:
     void theLauncherOpensOnlyTheLibraryWhereItLies();
     void misuseAnswersWithoutADisplay_data();
     void misuseAnswersWithoutADisplay();
+    void aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp();
 
 private:
     std::unique_ptr<MainWindowFixture> m_f;
@@ -253,6 +257,38 @@ void CommandLineTest::misuseAnswersWithoutADisplay()
     QCOMPARE(program.exitCode(), 2);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message + QLatin1Char('\n') + helpText());
+}
+
+// Started from a file manager nobody reads standard error: the window tells it too, in a box of
+// its own once it shows, with the system's words.
+void CommandLineTest::aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp()
+{
+    const QString gone = m_f->dir.filePath(QStringLiteral("gone/folder"));
+    const CommandLine line = parseCommandLine({encodeFileName(gone)});
+    QVERIFY(!line.request);
+    QVERIFY(line.openFailure.contains(gone));
+    QVERIFY(line.openFailure.contains(QString::fromLocal8Bit(::strerror(ENOENT))));
+
+    frmChimlark32& w = m_f->create();
+    w.setStartRequest({.directory = m_f->application.path, .fileName = {}});
+    w.setStartMessage(line.openFailure);
+    bool visibleWhenShown = false;
+    m_f->fakes->messages.onShow = [&](const ShownMessage&) { visibleWhenShown = w.isVisible(); };
+    w.Load();
+    QVERIFY(m_f->fakes->messages.shown.isEmpty());
+    w.show();
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->fakes->messages.shown.size(), 1, 2000);
+    const ShownMessage& shown = m_f->fakes->messages.shown.first();
+    QCOMPARE(shown.prompt, line.openFailure);
+    QCOMPARE(int(shown.style), 48);
+    QCOMPARE(shown.title, QStringLiteral("Chimlark32"));
+    QVERIFY(visibleWhenShown);
+    // Once only: showing the window again says nothing more.
+    w.hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_f->fakes->messages.shown.size(), 1);
 }
 
 CHIMLARK_TEST_MAIN(CommandLineTest)
