@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -128,7 +129,12 @@ int runApplication(int argc, char** argv)
     window.Load();
     new AfterFirstPaint(window, beep, sound);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The settings are on disk, and no file operation runs any more: each ends within its handler,
+    // before the event loop can return. What is left is memory, which ending the process frees at
+    // once; the destructors would free a big folder's list entry by entry, for seconds.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace chimlark
