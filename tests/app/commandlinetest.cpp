@@ -21,6 +21,21 @@
 using namespace chimlark;
 using namespace chimlark::test;
 
+namespace {
+
+//! Starts the program itself where no display can be reached, on the X11 platform.
+void startWithoutADisplay(QProcess& program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), arguments);
+}
+
+} // namespace
+
 //! The command line: what each argument asks for, and the window opened with it.
 class CommandLineTest : public QObject
 {
@@ -183,11 +198,7 @@ void CommandLineTest::helpAndVersionAnswerOnStandardOutput()
     QFETCH(QString, option);
     QFETCH(QString, expected);
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(CHIMLARK_PROGRAM), {option});
+    startWithoutADisplay(program, {option});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -246,12 +257,7 @@ void CommandLineTest::misuseAnswersWithoutADisplay()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(CHIMLARK_PROGRAM), arguments);
+    startWithoutADisplay(program, arguments);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 2);
