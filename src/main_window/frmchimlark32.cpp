@@ -51,6 +51,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace chimlark {
 
 using namespace Qt::StringLiterals;
@@ -284,6 +286,10 @@ void frmChimlark32::Load()
         }
     } catch (const PlatformError&) {
     }
+    // A message of the steps above waited in an event loop, where the window system may have told
+    // the window, not yet shown, of another place: it stands where it was placed all the same.
+    if (geometry() != m_placement)
+        setGeometry(m_placement);
     m_folderWatch->setFolder(m_filWave->Path());
     m_cmdExit->setFocus(Qt::OtherFocusReason);
 }
@@ -291,6 +297,23 @@ void frmChimlark32::Load()
 void frmChimlark32::setStartRequest(const OpenRequest& request)
 {
     m_startRequest = request;
+}
+
+void frmChimlark32::setStartMessage(const QString& message)
+{
+    m_startMessage = message;
+}
+
+void frmChimlark32::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startMessage.isEmpty())
+        return;
+    // After the show has gone through, so that the box stands over the window.
+    QTimer::singleShot(0, this, [this, message = std::exchange(m_startMessage, {})] {
+        Busy busy(*this);
+        m_services.messages.ShowMessage(message, MessageBoxService::OkExclamation);
+    });
 }
 
 void frmChimlark32::Open(const OpenRequest& request)
@@ -426,10 +449,12 @@ void frmChimlark32::placeWindow()
                 twips::setTop(*this, twips::fromPixels(placed->y()));
                 twips::setLeft(*this, twips::fromPixels(placed->x()));
             }
+            m_placement = geometry();
             return;
         }
     }
     centreOnScreen(*this, screenSizeTwips());
+    m_placement = geometry();
 }
 
 void frmChimlark32::restoreDirectory()
