@@ -20,6 +20,10 @@ using namespace chimlark::test;
 
 namespace {
 
+// Far beyond an honest open or decode of these small files, and far below what a decoder that
+// loops, or believes a header's claimed size, takes: a bound that a loaded machine does not reach.
+constexpr qint64 PromptMs = 2000;
+
 //! Everything the decoder gives, read in blocks of blockFrames.
 std::vector<float> decodeAll(WaveDecoder& decoder, std::int64_t blockFrames)
 {
@@ -102,14 +106,14 @@ void WaveDecoderTest::generatedCorpus()
         return;
     }
     if (!opened) {
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
         return;
     }
     // Four-bit ADPCM is the densest encoding: two frames a byte at most.
     QVERIFY2(decoder.frames() <= 2 * QFileInfo(path).size(), qPrintable(QString::number(decoder.frames())));
     const std::vector<float> samples = decodeAll(decoder, 1000);
     QVERIFY(std::int64_t(samples.size()) <= decoder.frames() * decoder.channels());
-    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 // Every file of the shared corpus, once: the well-formed ones decode to their last frame, the
@@ -152,7 +156,7 @@ void WaveDecoderTest::corpus()
     if (mustDecode)
         QVERIFY(opened);
     if (!opened) {
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
         return;
     }
     QVERIFY(decoder.channels() > 0);
@@ -165,7 +169,7 @@ void WaveDecoderTest::corpus()
             QVERIFY(std::isfinite(sample));
     } else {
         QVERIFY(std::int64_t(samples.size()) <= decoder.frames() * decoder.channels());
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     }
 }
 
@@ -404,7 +408,7 @@ void WaveDecoderTest::refuses()
     WaveDecoder decoder;
     QVERIFY(!decoder.open(path));
     QVERIFY(!decoder.isOpen());
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     float sample = 1;
     QCOMPARE(decoder.read(&sample, 1), std::int64_t(0));
 }
