@@ -227,6 +227,7 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::Reading, m_folderWatch, &FolderWatch::coverChanges);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reread, &QShortcut::activated, this, [this] {
+        m_rereadPending = true;
         if (m_busy > 0)
             m_followPending = true;
         else
@@ -334,8 +335,15 @@ void frmChimlark32::FollowDisk()
 void frmChimlark32::followDiskNow()
 {
     m_followPending = false;
+    const bool reread = std::exchange(m_rereadPending, false);
+    const FolderChanges changes = m_folderWatch->takeChanges();
     try {
-        m_filWave->FollowDisk();
+        // The changes the watch named are looked up one by one; only F5, or a folder whose changes
+        // are not all known, is read again in full.
+        if (reread || changes.whole)
+            m_filWave->FollowDisk();
+        else if (changes.folder == m_filWave->Path() && !changes.names.isEmpty())
+            m_filWave->followChanges(changes.names);
     } catch (const PlatformError&) {
         // The folder went or became unreadable: the list keeps what it shows.
     }

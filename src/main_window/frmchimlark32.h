@@ -141,6 +141,7 @@ private:
     bool m_unloaded = false;
     int m_busy = 0;
     bool m_followPending = false;
+    bool m_rereadPending = false; //!< F5 asked for a full read
     std::optional<OpenRequest> m_startRequest;
     FolderWatch* m_folderWatch = nullptr;
 

@@ -20,8 +20,11 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void setNames(QStringList names);
-    const QStringList& names() const { return m_names; }
+    void setNames(NameList names);
+    const NameList& names() const { return m_names; }
+    //! One name in or out, the rest of the list and its selection left as they are.
+    void insertName(qsizetype row, QByteArrayView name);
+    void removeName(qsizetype row);
     void setToolTipProvider(ToolTipProvider provider) { m_toolTip = std::move(provider); }
     //! The folder the names are in, for the files a drag carries.
     void setDirectory(const QString& directory) { m_directory = directory; }
@@ -34,7 +37,7 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
-    QStringList m_names;
+    NameList m_names;
     QString m_directory;
     ToolTipProvider m_toolTip;
 };
@@ -71,10 +74,15 @@ public:
     //! got shorter) is selected, raising Click; when none is left, SelectionLost is raised. Returns
     //! whether the list changed. Fails with PlatformError when the directory cannot be read.
     bool FollowDisk();
+    //! What FollowDisk does, for these names only (bytes, as the folder holds them): each is looked
+    //! up on the disk and put in or taken out of the list where it is no longer what the disk holds.
+    //! The selection follows the same rules. Fails with PlatformError when the directory cannot be
+    //! opened.
+    bool followChanges(const QList<QByteArray>& names);
 
     //! The files the directory list has just read of this path with this pattern: the next load of
     //! that path takes them instead of reading the directory again. Empty offers none.
-    void offerListing(const QString& path, const QString& pattern, QStringList files);
+    void offerListing(const QString& path, const QString& pattern, NameList files);
     void withdrawListing();
     const NamePattern& namePattern() const { return m_pattern; }
 
@@ -107,6 +115,8 @@ private:
     //! another folder.
     void ensureLoaded() const;
     void select(int index);
+    //! After the list changed under a selection: the rules of FollowDisk.
+    void reselect(int selected, const QByteArray& selectedName);
 
     FileNameModel* m_model;
     QString m_path;
@@ -115,7 +125,7 @@ private:
     bool m_loaded = false;
     QString m_offeredPath;
     QString m_offeredPattern;
-    QStringList m_offeredFiles;
+    NameList m_offeredFiles;
     bool m_offered = false;
     bool m_selecting = false;
     bool m_currentMoved = false;

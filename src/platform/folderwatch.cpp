@@ -17,8 +17,9 @@ namespace chimlark {
 
 namespace {
 
-constexpr uint32_t EntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A file rewritten or given other rights keeps its name: only the names' comings and goings count.
+constexpr uint32_t EntryEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 } // namespace
 
@@ -68,6 +69,8 @@ void FolderWatch::unwatch()
 {
     m_gather.stop();
     m_pending = Seen::Nothing;
+    m_whole = false;
+    m_names.clear();
     if (m_watch >= 0)
         inotify_rm_watch(m_fd, m_watch);
     m_watch = -1;
@@ -75,7 +78,7 @@ void FolderWatch::unwatch()
 
 FolderWatch::Seen FolderWatch::takeEvents()
 {
-    alignas(inotify_event) char buffer[4096];
+    alignas(inotify_event) char buffer[16384];
     Seen seen = Seen::Nothing;
     for (;;) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
@@ -88,6 +91,16 @@ FolderWatch::Seen FolderWatch::takeEvents()
                 const bool folder =
                     event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW);
                 seen = folder ? Seen::Folder : std::max(seen, Seen::Entries);
+                if (folder) {
+                    m_whole = true;
+                    m_names.clear();
+                } else if (!m_whole && event->len > 0) {
+                    m_names.insert(QByteArray(event->name, qsizetype(qstrnlen(event->name, event->len))));
+                    if (m_names.size() > MostNames) {
+                        m_whole = true;
+                        m_names.clear();
+                    }
+                }
             }
             if (event->wd == m_watch && (event->mask & IN_IGNORED))
                 m_watch = -1;
@@ -110,10 +123,22 @@ void FolderWatch::coverChanges(const QString& path)
     if (m_fd < 0 || path != m_folder)
         return;
     readEvents();
+    if (!m_whole)
+        m_names.clear();
     if (m_pending == Seen::Entries) {
         m_pending = Seen::Nothing;
         m_gather.stop();
     }
+}
+
+FolderChanges FolderWatch::takeChanges()
+{
+    if (m_fd >= 0)
+        takeEvents();
+    FolderChanges changes{m_folder, m_whole, m_names.values()};
+    m_whole = false;
+    m_names.clear();
+    return changes;
 }
 
 } // namespace chimlark
