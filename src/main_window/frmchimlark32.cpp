@@ -340,8 +340,11 @@ void frmChimlark32::followDiskNow()
     try {
         // The changes the watch named are looked up one by one; only F5, or a folder whose changes
         // are not all known, is read again in full.
-        if (reread || changes.whole)
+        if (reread || changes.whole) {
             m_filWave->FollowDisk();
+            // A folder moved away is no longer watched: the one now at its path is.
+            m_folderWatch->setFolder(m_filWave->Path());
+        }
         else if (changes.folder == m_filWave->Path() && !changes.names.isEmpty())
             m_filWave->followChanges(changes.names);
     } catch (const PlatformError&) {

@@ -104,6 +104,11 @@ FolderWatch::Seen FolderWatch::takeEvents()
             }
             if (event->wd == m_watch && (event->mask & IN_IGNORED))
                 m_watch = -1;
+            // The watch follows the folder's inode, not its path: the path is watched anew once read.
+            if (event->wd == m_watch && (event->mask & IN_MOVE_SELF)) {
+                inotify_rm_watch(m_fd, m_watch);
+                m_watch = -1;
+            }
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
