@@ -344,8 +344,7 @@ void frmChimlark32::followDiskNow()
             m_filWave->FollowDisk();
             // A folder moved away is no longer watched: the one now at its path is.
             m_folderWatch->setFolder(m_filWave->Path());
-        }
-        else if (changes.folder == m_filWave->Path() && !changes.names.isEmpty())
+        } else if (changes.folder == m_filWave->Path() && !changes.names.isEmpty())
             m_filWave->followChanges(changes.names);
     } catch (const PlatformError&) {
         // The folder went or became unreadable: the list keeps what it shows.

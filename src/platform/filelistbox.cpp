@@ -207,7 +207,8 @@ bool FileListBox::FollowDisk()
     if (same)
         return false;
     const int selected = m_listIndex;
-    const QByteArray selectedName = selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
+    const QByteArray selectedName =
+        selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
     m_selecting = true;
     m_model->setNames(std::move(names));
     m_listIndex = -1;
@@ -223,7 +224,8 @@ bool FileListBox::followChanges(const QList<QByteArray>& names)
     if (directory < 0)
         throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(m_path));
     const int selected = m_listIndex;
-    const QByteArray selectedName = selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
+    const QByteArray selectedName =
+        selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
     bool changed = false;
     m_selecting = true;
     for (const QByteArray& name : names) {

@@ -150,9 +150,8 @@ void FollowDiskTest::changesBehindTheBackShowInTheList_data()
     QTest::newRow("selected moved out to another folder")
         << QStringLiteral("b.wav") << QStringLiteral(">b.wav")
         << QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")} << 1;
-    QTest::newRow("another moved out")
-        << QStringLiteral("c.wav") << QStringLiteral(">a.wav")
-        << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("another moved out") << QStringLiteral("c.wav") << QStringLiteral(">a.wav")
+                                       << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
     QTest::newRow("a link to a file is listed")
         << QStringLiteral("c.wav") << QStringLiteral("@link.wav")
         << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav"),
@@ -442,9 +441,9 @@ void FollowDiskTest::anOverflowReadsTheWholeFolder()
     }
     writeWave(path(QStringLiteral("0.wav")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()),
-                              (QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}),
-                              Settled);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        listed(w.filWave()),
+        (QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}), Settled);
     QVERIFY(reads.size() >= 1);
     QCOMPARE(w.filWave().ListIndex(), 2);
     QCOMPARE(int(w.FileIndex()), 2);
@@ -465,8 +464,8 @@ void FollowDiskTest::aFolderMovedAwayIsReadAgainAndWatched()
     QCOMPARE(w.filWave().ListIndex(), 0);
     QVERIFY(w.folderWatch().isWatching());
     writeWave(path(QStringLiteral("y.wav")));
-    QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()), (QStringList{QStringLiteral("x.wav"), QStringLiteral("y.wav")}),
-                              Settled);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()),
+                              (QStringList{QStringLiteral("x.wav"), QStringLiteral("y.wav")}), Settled);
 }
 
 CHIMLARK_TEST_MAIN(FollowDiskTest)

@@ -38,7 +38,8 @@ QList<QByteArray> awkwardNames()
         "take" + QByteArray(300, '7') + ".wav",
         "take" + QByteArray(299, '7') + ".wav",
         "\xed\xa0\x80.wav", // an encoded surrogate: not UTF-8
-        "\xf0\x9f\x8e\xb5" "2.wav",
+        "\xf0\x9f\x8e\xb5"
+        "2.wav",
         longJapanese,
         "b.wav",
     };
