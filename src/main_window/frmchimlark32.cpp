@@ -282,7 +282,10 @@ void frmChimlark32::Load()
         }
     } catch (const PlatformError&) {
     }
-    m_folderWatch->setFolder(m_filWave->Path());
+    // Once the list shows (adding a watch makes the kernel walk the folder's entries); the path
+    // change's own request, if any, is the same one.
+    QMetaObject::invokeMethod(
+        this, [this] { m_folderWatch->setFolder(m_filWave->Path()); }, Qt::QueuedConnection);
     m_cmdExit->setFocus(Qt::OtherFocusReason);
 }
 

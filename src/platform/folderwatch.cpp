@@ -47,7 +47,8 @@ FolderWatch::~FolderWatch()
 
 void FolderWatch::setFolder(const QString& path)
 {
-    if (path == m_folder && (isWatching() || path.isEmpty()))
+    // A second request while the first is adding the watch (its local loop runs) is the same one.
+    if (path == m_folder && (isWatching() || path.isEmpty() || m_adding))
         return;
     unwatch();
     m_folder = path;
@@ -58,10 +59,18 @@ void FolderWatch::setFolder(const QString& path)
     const QByteArray encoded = encodeFileName(path);
     int watch = -1;
     const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
+    m_adding = true;
     if (QCoreApplication::instance() && !isSmallDirectory(path, 4 * 1024 * 1024))
         runDirectoryWork(add);
     else
         add();
+    m_adding = false;
+    if (m_folder != path) {
+        // Another folder was asked for meanwhile, and is watched instead.
+        if (watch >= 0 && watch != m_watch)
+            inotify_rm_watch(m_fd, watch);
+        return;
+    }
     m_watch = watch;
 }
 

@@ -71,6 +71,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_gather;
     Seen m_pending = Seen::Nothing; //!< since the gathering began
+    bool m_adding = false;          //!< the watch is being added
     bool m_whole = false;           //!< until the changes are taken
     QSet<QByteArray> m_names;       //!< until the changes are taken
 };
