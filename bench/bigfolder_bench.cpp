@@ -10,6 +10,7 @@
 //                                     adds and removes *.wav files in an N-entry folder (default
 //                                     200000) at 10 changes a second for s seconds (default 30), and
 //                                     the delay from each change to its row.
+//   bigfolder_bench make DIR N        makes DIR with N *.wav + N others, as the folders above.
 //   bigfolder_bench large DIR         loads the folder DIR (however it was made): the time, the
 //                                     longest event-loop stall, RSS over the one-file folder.
 //
@@ -201,9 +202,10 @@ struct Program
 //! Lets the start-up's deferred work (the watch, the paints, freeing) finish.
 void settle(int milliseconds)
 {
-    const Clock::time_point start = Clock::now();
-    while (msSince(start) < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The event loop waits as the program's does: a loop polling for events would count its own CPU.
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int memoryChild(const char* folder)
@@ -273,17 +275,25 @@ int memory(const char* self, std::vector<int> counts)
     return 0;
 }
 
-//! The second process: at 10 changes a second, adds a new .wav, then removes it at the next change.
-//! Each change's time goes into the shared page, in nanoseconds of the monotonic clock.
+//! The files the second process adds and removes: change 2i adds file i, change 2i + 1 removes
+//! file i - Lag (so that each change is seen on its own, not undone within one gathering).
+constexpr int Lag = 5;
+
+std::string followName(const std::string& folder, int i)
+{
+    return folder + "/zz_follow_" + std::to_string(i) + ".wav";
+}
+
+//! The second process, at 10 changes a second. Each change's time goes into the shared page, in
+//! nanoseconds of the monotonic clock.
 void writer(const std::string& folder, std::atomic<long long>* times, int changes)
 {
     for (int k = 0; k < changes; ++k) {
-        const std::string name = folder + "/zz_follow_" + std::to_string(k / 2) + ".wav";
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         if (k % 2 == 0)
-            close(open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-        else
-            unlink(name.c_str());
+            close(open(followName(folder, k / 2).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        else if (k / 2 >= Lag)
+            unlink(followName(folder, k / 2 - Lag).c_str());
         times[k] =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
         std::this_thread::sleep_until(due);
@@ -314,7 +324,8 @@ int follow(int count, int seconds)
         const QString name = list.List(row);
         if (!name.startsWith(QStringLiteral("zz_follow_")))
             return;
-        const int k = 2 * name.mid(10).section(QLatin1Char('.'), 0, 0).toInt() + (added ? 0 : 1);
+        const int i = name.mid(10).section(QLatin1Char('.'), 0, 0).toInt();
+        const int k = added ? 2 * i : 2 * (i + Lag) + 1;
         if (k < changes && times[k] > 0)
             delays.push_back(double(nowNs() - times[k]) / 1e6);
     };
@@ -342,14 +353,15 @@ int follow(int count, int seconds)
     waitpid(pid, nullptr, 0);
     std::sort(delays.begin(), delays.end());
     const double cpu = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / wall;
+    const int expected = changes - Lag;
     std::printf("CPU %.2f%% of one core over %.1f s; %zu of %d changes seen, full reads %d\n", cpu, wall,
-                delays.size(), changes, resets);
+                delays.size(), expected, resets);
     if (!delays.empty()) {
         std::printf("change to row: median %.1f ms, 95th %.1f ms, longest %.1f ms\n",
                     delays[delays.size() / 2], delays[delays.size() * 95 / 100], delays.back());
     }
-    for (int k = 0; k < changes / 2; ++k)
-        unlink((folder + "/zz_follow_" + std::to_string(k) + ".wav").c_str());
+    for (int i = 0; i < changes / 2; ++i)
+        unlink(followName(folder, i).c_str());
     return 0;
 }
 
@@ -383,8 +395,13 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "make" && argc > 3) {
+        ensureFolder(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
     if (mode != "memory" && mode != "follow" && mode != "large" && mode != "memory-child") {
-        std::fprintf(stderr, "usage: %s memory [N...] | follow [N] [seconds] | large DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s memory [N...] | follow [N] [seconds] | make DIR N | large DIR\n",
+                     argv[0]);
         return 2;
     }
     if (mode == "memory") {

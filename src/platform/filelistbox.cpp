@@ -94,8 +94,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     // Rows of one height: the view never measures 100 000 entries one by one.
     setUniformItemSizes(true);
     // The view still visits every row to place it: a million rows are placed in slices between
-    // repaints. Smaller lists are placed at once, as before.
-    setLayoutMode(QListView::Batched);
+    // repaints (layOutFor).
     setBatchSize(LayoutBatch);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -210,6 +209,7 @@ bool FileListBox::FollowDisk()
     const QByteArray selectedName =
         selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
     m_selecting = true;
+    layOutFor(names.size());
     m_model->setNames(std::move(names));
     m_listIndex = -1;
     m_selecting = false;
@@ -335,11 +335,19 @@ void FileListBox::load(const QString& path)
     }
     m_loaded = true;
     m_selecting = true;
+    layOutFor(names.size());
     m_model->setNames(std::move(names));
     m_model->setDirectory(path);
     m_path = path;
     m_listIndex = -1;
     m_selecting = false;
+}
+
+void FileListBox::layOutFor(qsizetype rows)
+{
+    // Slices cost a repaint each, and every change to the list lays all of it out again: a list
+    // that a folder's follow keeps changing is placed in one pass unless it is very big.
+    setLayoutMode(rows > BatchedAbove ? QListView::Batched : QListView::SinglePass);
 }
 
 void FileListBox::select(int index)
@@ -351,7 +359,7 @@ void FileListBox::select(int index)
     } else {
         const QModelIndex item = m_model->index(index);
         selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
-        if (index >= LayoutBatch && !visualRect(item).isValid()) {
+        if (layoutMode() == QListView::Batched && !visualRect(item).isValid()) {
             // Its slice is not placed yet: place all now, so that the entry can be shown.
             setLayoutMode(QListView::SinglePass);
             doItemsLayout();

@@ -30,6 +30,14 @@ public:
     void setDirectory(const QString& directory) { m_directory = directory; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    //! Without the two virtual calls of the default: the view asks for every row's index each
+    //! time it lays the list out, which a folder that keeps changing makes it do often.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
+    {
+        if (row < 0 || column != 0 || row >= m_names.size() || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
@@ -109,12 +117,14 @@ protected:
 
 private:
     static constexpr int LayoutBatch = 100000;
+    static constexpr int BatchedAbove = 3 * LayoutBatch;
 
     void load(const QString& path);
     //! The list is read when it is first needed, not when it is made: the start-up may choose
     //! another folder.
     void ensureLoaded() const;
     void select(int index);
+    void layOutFor(qsizetype rows);
     //! After the list changed under a selection: the rules of FollowDisk.
     void reselect(int selected, const QByteArray& selectedName);
 

@@ -225,25 +225,73 @@ QString textAt(const char* arena, quint32 offset)
     return decodeFileName(name, qsizetype(std::strlen(name)));
 }
 
-void sortNamesByChunks(NameEntry* first, NameEntry* last, const char* arena, std::size_t depth, ByteKey& key)
+//! Runs f(from, to) over slices of [0, count), on several threads for a big count.
+template <typename F> void inSlices(std::ptrdiff_t count, F f)
+{
+    static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = count < parallelThreshold ? 1u : std::min(hardware, 8u);
+    if (parts == 1) {
+        f(std::ptrdiff_t(0), count);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (unsigned p = 0; p < parts; ++p)
+        workers.emplace_back(f, count * p / parts, count * (p + 1) / parts);
+}
+
+//! Marks in NameEntry::held, between the sort of one depth and the next: an entry of a run tied on
+//! its whole chunk, and the first of such a run.
+constexpr quint32 InTiedRun = 1u << 30;
+constexpr quint32 StartsTiedRun = 1u << 31;
+
+void sortNamesByChunks(NameEntry* first, NameEntry* last, const char* arena, std::size_t depth)
 {
     sortRange(first, last, NameChunkLess{});
+    bool tied = false;
     for (NameEntry* run = first; run != last;) {
         NameEntry* end = run + 1;
         while (end != last && end->chunk == run->chunk && end->held == run->held)
             ++end;
         if (end - run > 1) {
             if (run->held < 8) {
+                // Whole keys equal: the names' exact text decides, so the order is total.
                 std::sort(run, end, [&](const NameEntry& x, const NameEntry& y) {
                     return textAt(arena, x.offset) < textAt(arena, y.offset);
                 });
             } else {
                 for (NameEntry* it = run; it != end; ++it)
-                    loadNameChunk(*it, arena, depth + 1, key);
-                sortNamesByChunks(run, end, arena, depth + 1, key);
+                    it->held = InTiedRun;
+                run->held |= StartsTiedRun;
+                tied = true;
             }
         }
         run = end;
+    }
+    if (!tied)
+        return;
+    // Each next chunk is read from a name far from the last one read: a big list's are read on
+    // several threads.
+    inSlices(last - first, [=](std::ptrdiff_t from, std::ptrdiff_t to) {
+        ByteKey key;
+        for (NameEntry* it = first + from; it != first + to; ++it) {
+            if (it->held & InTiedRun) {
+                const quint32 marks = it->held;
+                loadNameChunk(*it, arena, depth + 1, key);
+                it->held |= marks;
+            }
+        }
+    });
+    // Each tied run is then sorted by its next chunks, its marks taken off.
+    for (NameEntry* it = first; it != last;) {
+        if (!(it->held & StartsTiedRun)) {
+            ++it;
+            continue;
+        }
+        NameEntry* run = it;
+        it->held &= ~(InTiedRun | StartsTiedRun);
+        for (++it; it != last && (it->held & InTiedRun) && !(it->held & StartsTiedRun); ++it)
+            it->held &= ~InTiedRun;
+        sortNamesByChunks(run, it, arena, depth + 1);
     }
 }
 
@@ -281,22 +329,12 @@ void sortNatural(NameList& names)
     const char* arena = names.m_arena.data();
 
     // The first chunks are most of the key work: in slices on as many threads as the sort.
-    const auto loadSlice = [=](qsizetype from, qsizetype to) {
+    inSlices(count, [=](std::ptrdiff_t from, std::ptrdiff_t to) {
         ByteKey key;
-        for (qsizetype i = from; i < to; ++i)
+        for (std::ptrdiff_t i = from; i < to; ++i)
             loadNameChunk(entries[i], arena, 0, key);
-    };
-    static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts = count < parallelThreshold ? 1u : std::min(hardware, 8u);
-    if (parts == 1) {
-        loadSlice(0, count);
-    } else {
-        std::vector<std::jthread> workers;
-        for (unsigned p = 0; p < parts; ++p)
-            workers.emplace_back(loadSlice, count * p / parts, count * (p + 1) / parts);
-    }
-    ByteKey key;
-    sortNamesByChunks(entries, entries + count, arena, 0, key);
+    });
+    sortNamesByChunks(entries, entries + count, arena, 0);
 
     // The sorted offsets take the front of the entries' own pages: no second array at the peak.
     for (qsizetype i = 0; i < count; ++i) {
