@@ -5,6 +5,7 @@
 // empty folder with no saved settings, on the platform QT_QPA_PLATFORM names (offscreen if unset;
 // bench/run-startup-bench.sh runs both). Arguments: the two probe executables, the run count, and
 // optionally a third probe, the bare window with one caption, measured in the same pairs.
+// A fourth probe, the window with the same content (startup_same), is measured in the same pairs too.
 // "startup_bench folder startup_app FOLDER [runs]": start with a big folder saved (savedFolder).
 
 #include <algorithm>
@@ -138,12 +139,15 @@ int main(int argc, char** argv)
     const std::string config = folder + "/config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     const char* textAnchor = argc > 4 ? argv[4] : nullptr;
-    std::vector<double> bare, app, text;
+    const char* sameAnchor = argc > 5 ? argv[5] : nullptr;
+    std::vector<double> bare, app, text, same;
     for (int run = 0; run < runs; ++run) {
         bare.push_back(runOnce(argv[1], {}));
         app.push_back(runOnce(argv[2], {folder}));
         if (textAnchor)
             text.push_back(runOnce(textAnchor, {}));
+        if (sameAnchor)
+            same.push_back(runOnce(sameAnchor, {}));
     }
     const double b = median(bare), a = median(app);
     std::printf("start to first paint, %s (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n",
@@ -153,6 +157,13 @@ int main(int argc, char** argv)
         std::printf("  bare window with one caption in the interface's face: %.1f ms, ratio %.2f to bare; "
                     "program to it %.2f\n",
                     t, t / b, a / t);
+    }
+    if (sameAnchor) {
+        const double m = median(same);
+        std::printf(
+            "  window with the same kinds of widgets, captions, face and icons: %.1f ms, ratio %.2f to "
+            "bare; program to it %.2f\n",
+            m, m / b, a / m);
     }
     std::error_code error;
     std::filesystem::remove_all(folder, error);
