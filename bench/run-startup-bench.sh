@@ -3,15 +3,17 @@
 # SPDX-FileCopyrightText: The Chimlark32 developers
 # Builds the start-up benchmark and runs it twice: on the offscreen platform, and on a private X
 # server with a window manager, where the window must also be mapped and exposed before it paints,
-# as users see it; each time also against the bare window with one caption. Build directory: build/
+# as users see it; each time also against the bare window with one caption and a window with the
+# same kinds of content. Build directory: build/
 # or $CHIMLARK_BUILD_DIR. Argument: the run count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${CHIMLARK_BUILD_DIR:-build}
 [[ -f "$build_dir/CMakeCache.txt" ]] || cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target startup_bench startup_bare startup_app startup_text -j"$(nproc)" >/dev/null
+cmake --build "$build_dir" --target startup_bench startup_bare startup_app startup_text startup_same \
+    -j"${CHIMLARK_JOBS:-$(nproc)}" >/dev/null
 runs=${1:-21}
 bench=("$build_dir/bench/startup_bench" "$build_dir/bench/startup_bare" "$build_dir/bench/startup_app" "$runs"
-    "$build_dir/bench/startup_text")
+    "$build_dir/bench/startup_text" "$build_dir/bench/startup_same")
 QT_QPA_PLATFORM=offscreen "${bench[@]}" 2>/dev/null
 QT_QPA_PLATFORM=xcb timeout 600 scripts/with-desktop.sh "${bench[@]}" 2>/dev/null

@@ -5,9 +5,13 @@
 // empty folder with no saved settings, on the platform QT_QPA_PLATFORM names (offscreen if unset;
 // bench/run-startup-bench.sh runs both). Arguments: the two probe executables, the run count, and
 // optionally a third probe, the bare window with one caption, measured in the same pairs.
+// A fourth probe, the window with the same content (startup_same), is measured in the same pairs too.
+// "startup_bench folder startup_app FOLDER [runs]": start with a big folder saved (savedFolder).
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -62,8 +66,68 @@ double median(std::vector<double> values)
 
 } // namespace
 
+//! The anchor: what any program must do to know the folder's WAVE files.
+double bareScan(const std::string& path)
+{
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        std::exit(1);
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.' && fnmatch("*.wav", entry->d_name, FNM_CASEFOLD) == 0 &&
+            entry->d_type == DT_REG)
+            ++count;
+    }
+    closedir(dir);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    return double(end.tv_sec - start.tv_sec) * 1000 + double(end.tv_nsec - start.tv_nsec) / 1e6 + count * 0.0;
+}
+
+void saveFolder(const std::string& config, const std::string& folder)
+{
+    std::filesystem::create_directories(config + "/Chimlark32");
+    std::FILE* file = std::fopen((config + "/Chimlark32/Chimlark32.conf").c_str(), "w");
+    std::fprintf(file, "[StartUp]\nInitDirectory=%s\n", folder.c_str());
+    std::fclose(file);
+}
+
+//! Start to the file list shown with its first file selected, the big folder saved, less the same
+//! with a one-file folder saved, against a bare readdir + fnmatch of the big folder, in pairs.
+int savedFolder(const char* app, const std::string& big, int runs)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("CHIMLARK_PROBE_FILES", "1", 1);
+    char folderTemplate[] = "/tmp/chimlark-startup-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    const std::string config = folder + "/config";
+    const std::string one = folder + "/one";
+    std::filesystem::create_directories(one);
+    std::fclose(std::fopen((one + "/take1.wav").c_str(), "w"));
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    bareScan(big); // the page cache warm for both
+    std::printf("start to the first file shown, %s saved (ms)\n%10s %10s %10s %10s %8s\n", big.c_str(),
+                "bare scan", "one file", "big", "big-one", "ratio");
+    for (int run = 0; run < runs; ++run) {
+        const double bare = bareScan(big);
+        saveFolder(config, one);
+        const double small = runOnce(app, {});
+        saveFolder(config, big);
+        const double large = runOnce(app, {});
+        std::printf("%10.1f %10.1f %10.1f %10.1f %8.2f\n", bare, small, large, large - small,
+                    (large - small) / bare);
+        std::fflush(stdout);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::string(argv[1]) == "folder")
+        return savedFolder(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 3);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s startup_bare startup_app [runs [startup_text]]\n", argv[0]);
         return 2;
@@ -75,12 +139,15 @@ int main(int argc, char** argv)
     const std::string config = folder + "/config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     const char* textAnchor = argc > 4 ? argv[4] : nullptr;
-    std::vector<double> bare, app, text;
+    const char* sameAnchor = argc > 5 ? argv[5] : nullptr;
+    std::vector<double> bare, app, text, same;
     for (int run = 0; run < runs; ++run) {
         bare.push_back(runOnce(argv[1], {}));
         app.push_back(runOnce(argv[2], {folder}));
         if (textAnchor)
             text.push_back(runOnce(textAnchor, {}));
+        if (sameAnchor)
+            same.push_back(runOnce(sameAnchor, {}));
     }
     const double b = median(bare), a = median(app);
     std::printf("start to first paint, %s (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n",
@@ -90,6 +157,13 @@ int main(int argc, char** argv)
         std::printf("  bare window with one caption in the interface's face: %.1f ms, ratio %.2f to bare; "
                     "program to it %.2f\n",
                     t, t / b, a / t);
+    }
+    if (sameAnchor) {
+        const double m = median(same);
+        std::printf(
+            "  window with the same kinds of widgets, captions, face and icons: %.1f ms, ratio %.2f to "
+            "bare; program to it %.2f\n",
+            m, m / b, a / m);
     }
     std::error_code error;
     std::filesystem::remove_all(folder, error);

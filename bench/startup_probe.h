@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAbstractItemView>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
+            isTheMoment(static_cast<QWidget*>(watched))) {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
             const char* spawned = std::getenv("CHIMLARK_SPAWNED_NS");
@@ -33,6 +35,20 @@ protected:
             _exit(0);
         }
         return false;
+    }
+
+private:
+    //! The window's first paint; with CHIMLARK_PROBE_FILES set, the first paint of the file list
+    //! showing files (the start-up's folder read, its first file selected, as a user sees it).
+    static bool isTheMoment(QWidget* widget)
+    {
+        static const bool files = std::getenv("CHIMLARK_PROBE_FILES") != nullptr;
+        if (!files)
+            return widget->isWindow();
+        const auto* view = qobject_cast<QAbstractItemView*>(widget->parentWidget());
+        return view && view->viewport() == widget && view->model() &&
+               std::strstr(view->model()->metaObject()->className(), "FileNameModel") &&
+               view->model()->rowCount() > 0 && view->currentIndex().isValid();
     }
 };
 

@@ -232,6 +232,7 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::Reading, m_folderWatch, &FolderWatch::coverChanges);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reread, &QShortcut::activated, this, [this] {
+        m_rereadPending = true;
         if (m_busy > 0)
             m_followPending = true;
         else
@@ -290,7 +291,10 @@ void frmChimlark32::Load()
     // the window, not yet shown, of another place: it stands where it was placed all the same.
     if (geometry() != m_placement)
         setGeometry(m_placement);
-    m_folderWatch->setFolder(m_filWave->Path());
+    // Once the list shows (adding a watch makes the kernel walk the folder's entries); the path
+    // change's own request, if any, is the same one.
+    QMetaObject::invokeMethod(
+        this, [this] { m_folderWatch->setFolder(m_filWave->Path()); }, Qt::QueuedConnection);
     m_cmdExit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -360,8 +364,17 @@ void frmChimlark32::FollowDisk()
 void frmChimlark32::followDiskNow()
 {
     m_followPending = false;
+    const bool reread = std::exchange(m_rereadPending, false);
+    const FolderChanges changes = m_folderWatch->takeChanges();
     try {
-        m_filWave->FollowDisk();
+        // The changes the watch named are looked up one by one; only F5, or a folder whose changes
+        // are not all known, is read again in full.
+        if (reread || changes.whole) {
+            m_filWave->FollowDisk();
+            // A folder moved away is no longer watched: the one now at its path is.
+            m_folderWatch->setFolder(m_filWave->Path());
+        } else if (changes.folder == m_filWave->Path() && !changes.names.isEmpty())
+            m_filWave->followChanges(changes.names);
     } catch (const PlatformError&) {
         // The folder went or became unreadable: the list keeps what it shows.
     }

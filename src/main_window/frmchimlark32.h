@@ -151,6 +151,7 @@ private:
     bool m_unloaded = false;
     int m_busy = 0;
     bool m_followPending = false;
+    bool m_rereadPending = false; //!< F5 asked for a full read
     std::optional<OpenRequest> m_startRequest;
     QString m_startMessage;
     QRect m_placement; // the client area as the start-up placed it

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -76,18 +78,32 @@ public:
         if (holdsNul(path))
             errno = ENOENT;
         else
-            m_dir = opendir(encodeFileName(path).constData());
-        if (!m_dir)
+            m_fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
             throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
     }
-    ~Directory() { closedir(m_dir); }
+    ~Directory() { ::close(m_fd); }
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    DIR* handle() const { return m_dir; }
+    int fd() const { return m_fd; }
 
 private:
-    DIR* m_dir = nullptr;
+    int m_fd = -1;
+};
+
+//! Big enough that the system calls are a small part of a big folder's read (some 30 000 entries
+//! a call); its pages are touched only as far as a call fills them.
+constexpr std::size_t ReadBufferBytes = 1024 * 1024;
+
+//! The layout the kernel writes for getdents64.
+struct KernelDirent
+{
+    quint64 inode;
+    qint64 next;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
 };
 
 enum class Kind
@@ -97,10 +113,10 @@ enum class Kind
     Other
 };
 
-Kind statKind(DIR* dir, const char* name)
+Kind statKind(int directory, const char* name)
 {
     struct stat st;
-    if (fstatat(dirfd(dir), name, &st, 0) != 0)
+    if (fstatat(directory, name, &st, 0) != 0)
         return Kind::Other;
     if (S_ISREG(st.st_mode))
         return Kind::File;
@@ -125,43 +141,54 @@ DirectoryListing scanDirectory(const QString& path, const NamePattern* files, bo
 {
     Directory directory(path);
     DirectoryListing listing;
+    PageBuffer buffer;
+    buffer.resize(ReadBufferBytes);
     for (;;) {
-        errno = 0; // readdir reports its errors only through errno
-        const dirent* entry = readdir(directory.handle());
-        if (!entry)
+        const long length = syscall(SYS_getdents64, directory.fd(), buffer.data(), buffer.size());
+        if (length < 0)
+            throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
+        if (length == 0)
             break;
-        const char* name = entry->d_name;
-        if (name[0] == '.')
-            continue; // hidden, and the . and .. entries
-        const auto size = qsizetype(std::strlen(name));
-        const unsigned char type = entry->d_type;
-        if (type == DT_REG) {
-            if (files && files->matchesBytes(name, size))
-                listing.files.append(decodeFileName(name, size));
-        } else if (type == DT_DIR) {
-            if (subdirectories)
-                listing.subdirectories.append(decodeFileName(name, size));
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            const bool fileWanted = files && files->matchesBytes(name, size);
-            if (!fileWanted && !subdirectories)
-                continue;
-            const Kind kind = statKind(directory.handle(), name);
-            if (kind == Kind::File && fileWanted)
-                listing.files.append(decodeFileName(name, size));
-            else if (kind == Kind::Directory && subdirectories)
-                listing.subdirectories.append(decodeFileName(name, size));
+        for (long at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const KernelDirent*>(buffer.data() + at);
+            at += entry->length;
+            const char* name = entry->name;
+            if (name[0] == '.')
+                continue; // hidden, and the . and .. entries
+            const auto size = qsizetype(std::strlen(name));
+            const unsigned char type = entry->type;
+            if (type == DT_REG) {
+                if (files && files->matchesBytes(name, size))
+                    listing.files.append(name, size);
+            } else if (type == DT_DIR) {
+                if (subdirectories)
+                    listing.subdirectories.append(decodeFileName(name, size));
+            } else if (type == DT_LNK || type == DT_UNKNOWN) {
+                const bool fileWanted = files && files->matchesBytes(name, size);
+                if (!fileWanted && !subdirectories)
+                    continue;
+                const Kind kind = statKind(directory.fd(), name);
+                if (kind == Kind::File && fileWanted)
+                    listing.files.append(name, size);
+                else if (kind == Kind::Directory && subdirectories)
+                    listing.subdirectories.append(decodeFileName(name, size));
+            }
         }
     }
-    if (errno != 0)
-        throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(path));
+    buffer.clear();
     sortNatural(listing.subdirectories);
     sortNatural(listing.files);
     return listing;
 }
 
+bool isListedFile(int directory, const char* name, qsizetype size, const NamePattern& pattern)
+{
+    return name[0] != '.' && pattern.matchesBytes(name, size) && statKind(directory, name) == Kind::File;
+}
+
 QStringList listFiles(const QString& directory, const NamePattern& pattern)
 {
-    return scanDirectory(directory, &pattern, false).files;
+    return scanDirectory(directory, &pattern, false).files.toStrings();
 }
 
 QStringList listSubdirectories(const QString& directory)

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "namelist.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
@@ -36,12 +38,16 @@ private:
 struct DirectoryListing
 {
     QStringList subdirectories; //!< not hidden
-    QStringList files;          //!< regular files (symbolic links to them included), not hidden, matching
+    NameList files;             //!< regular files (symbolic links to them included), not hidden, matching
 };
 
 //! Reads the directory once: its subdirectories when asked for, and the files that match the
 //! pattern when one is given. Throws PlatformError when the directory cannot be read.
 DirectoryListing scanDirectory(const QString& directory, const NamePattern* files, bool subdirectories);
+
+//! Whether the entry of that name in the directory (an open descriptor) is one scanDirectory lists
+//! among the files: not hidden, matching, a regular file or a link to one.
+bool isListedFile(int directory, const char* name, qsizetype size, const NamePattern& pattern);
 
 //! The names of the regular files (symbolic links to them included) in the directory that match
 //! the pattern and are not hidden, in natural order. Throws PlatformError when the directory

@@ -15,16 +15,34 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace chimlark {
 
-void FileNameModel::setNames(QStringList names)
+void FileNameModel::setNames(NameList names)
 {
     beginResetModel();
-    QStringList old = std::exchange(m_names, std::move(names));
+    NameList old = std::exchange(m_names, std::move(names));
     endResetModel();
-    // Freeing a million names would hold up the window: another thread does it.
-    if (old.size() > 20000 && old.isDetached())
+    // Giving a million names' pages back to the system takes a while: another thread does it.
+    if (old.size() > 20000)
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+}
+
+void FileNameModel::insertName(qsizetype row, QByteArrayView name)
+{
+    beginInsertRows({}, int(row), int(row));
+    m_names.insert(row, name);
+    endInsertRows();
+}
+
+void FileNameModel::removeName(qsizetype row)
+{
+    beginRemoveRows({}, int(row), int(row));
+    m_names.removeAt(row);
+    endRemoveRows();
 }
 
 int FileNameModel::rowCount(const QModelIndex& parent) const
@@ -37,9 +55,9 @@ QVariant FileNameModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
     if (role == Qt::DisplayRole)
-        return displayFileName(m_names.at(index.row()));
+        return displayFileName(m_names.name(index.row()));
     if (role == Qt::ToolTipRole && m_toolTip)
-        return m_toolTip(m_names.at(index.row()));
+        return m_toolTip(m_names.name(index.row()));
     return {};
 }
 
@@ -61,7 +79,7 @@ QMimeData* FileNameModel::mimeData(const QModelIndexList& indexes) const
     QStringList paths;
     for (const QModelIndex& index : indexes) {
         if (index.isValid() && index.row() < m_names.size())
-            paths.append(JoinPath(m_directory, m_names.at(index.row())));
+            paths.append(JoinPath(m_directory, m_names.name(index.row())));
     }
     if (paths.isEmpty())
         return nullptr;
@@ -76,8 +94,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     // Rows of one height: the view never measures 100 000 entries one by one.
     setUniformItemSizes(true);
     // The view still visits every row to place it: a million rows are placed in slices between
-    // repaints. Smaller lists are placed at once, as before.
-    setLayoutMode(QListView::Batched);
+    // repaints (layOutFor).
     setBatchSize(LayoutBatch);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -115,7 +132,7 @@ void FileListBox::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this] { ensureLoaded(); });
 }
 
-void FileListBox::offerListing(const QString& path, const QString& pattern, QStringList files)
+void FileListBox::offerListing(const QString& path, const QString& pattern, NameList files)
 {
     m_offeredPath = path;
     m_offeredPattern = pattern;
@@ -151,7 +168,7 @@ QString FileListBox::List(int index) const
 {
     if (index < 0 || index >= ListCount())
         return {};
-    return m_model->names().at(index);
+    return m_model->names().name(index);
 }
 
 void FileListBox::setListIndex(int index)
@@ -171,7 +188,7 @@ void FileListBox::Refresh()
 bool FileListBox::FollowDisk()
 {
     ensureLoaded();
-    QStringList names;
+    NameList names;
     bool same = false;
     emit Reading(m_path);
     const auto compare = [&] {
@@ -189,13 +206,59 @@ bool FileListBox::FollowDisk()
     if (same)
         return false;
     const int selected = m_listIndex;
-    const QString selectedName = List(selected);
+    const QByteArray selectedName =
+        selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
     m_selecting = true;
+    layOutFor(names.size());
     m_model->setNames(std::move(names));
     m_listIndex = -1;
     m_selecting = false;
-    if (selected < 0)
-        return true;
+    reselect(selected, selectedName);
+    return true;
+}
+
+bool FileListBox::followChanges(const QList<QByteArray>& names)
+{
+    ensureLoaded();
+    const int directory = ::open(encodeFileName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(m_path));
+    const int selected = m_listIndex;
+    const QByteArray selectedName =
+        selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
+    bool changed = false;
+    m_selecting = true;
+    for (const QByteArray& name : names) {
+        if (name.isEmpty())
+            continue;
+        const bool listed = isListedFile(directory, name.constData(), name.size(), m_pattern);
+        const NameList& current = m_model->names();
+        const qsizetype at = current.lowerBound(name);
+        const bool shown = at < current.size() && current.bytes(at) == name;
+        if (listed && !shown)
+            m_model->insertName(at, name);
+        else if (!listed && shown)
+            m_model->removeName(at);
+        else
+            continue;
+        changed = true;
+    }
+    m_selecting = false;
+    ::close(directory);
+    if (!changed)
+        return false;
+    m_listIndex = -1;
+    reselect(selected, selectedName);
+    return true;
+}
+
+void FileListBox::reselect(int selected, const QByteArray& selectedName)
+{
+    if (selected < 0) {
+        // Nothing was selected: the model's own moves of the current row choose nothing either.
+        select(-1);
+        return;
+    }
     const int found = int(m_model->names().indexOf(selectedName));
     if (found >= 0)
         setListIndex(found);
@@ -203,7 +266,6 @@ bool FileListBox::FollowDisk()
         setListIndex(std::min(selected, ListCount() - 1));
     else
         emit SelectionLost();
-    return true;
 }
 
 void FileListBox::setToolTipProvider(FileNameModel::ToolTipProvider provider)
@@ -263,7 +325,7 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void FileListBox::load(const QString& path)
 {
-    QStringList names;
+    NameList names;
     if (m_offered && m_offeredPath == path && m_offeredPattern == m_pattern.text()) {
         names = std::move(m_offeredFiles);
         withdrawListing();
@@ -273,11 +335,19 @@ void FileListBox::load(const QString& path)
     }
     m_loaded = true;
     m_selecting = true;
+    layOutFor(names.size());
     m_model->setNames(std::move(names));
     m_model->setDirectory(path);
     m_path = path;
     m_listIndex = -1;
     m_selecting = false;
+}
+
+void FileListBox::layOutFor(qsizetype rows)
+{
+    // Slices cost a repaint each, and every change to the list lays all of it out again: a list
+    // that a folder's follow keeps changing is placed in one pass unless it is very big.
+    setLayoutMode(rows > BatchedAbove ? QListView::Batched : QListView::SinglePass);
 }
 
 void FileListBox::select(int index)
@@ -289,7 +359,7 @@ void FileListBox::select(int index)
     } else {
         const QModelIndex item = m_model->index(index);
         selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
-        if (index >= LayoutBatch && !visualRect(item).isValid()) {
+        if (layoutMode() == QListView::Batched && !visualRect(item).isValid()) {
             // Its slice is not placed yet: place all now, so that the entry can be shown.
             setLayoutMode(QListView::SinglePass);
             doItemsLayout();

@@ -20,13 +20,24 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void setNames(QStringList names);
-    const QStringList& names() const { return m_names; }
+    void setNames(NameList names);
+    const NameList& names() const { return m_names; }
+    //! One name in or out, the rest of the list and its selection left as they are.
+    void insertName(qsizetype row, QByteArrayView name);
+    void removeName(qsizetype row);
     void setToolTipProvider(ToolTipProvider provider) { m_toolTip = std::move(provider); }
     //! The folder the names are in, for the files a drag carries.
     void setDirectory(const QString& directory) { m_directory = directory; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    //! Without the two virtual calls of the default: the view asks for every row's index each
+    //! time it lays the list out, which a folder that keeps changing makes it do often.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
+    {
+        if (row < 0 || column != 0 || row >= m_names.size() || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
@@ -34,7 +45,7 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
-    QStringList m_names;
+    NameList m_names;
     QString m_directory;
     ToolTipProvider m_toolTip;
 };
@@ -71,10 +82,15 @@ public:
     //! got shorter) is selected, raising Click; when none is left, SelectionLost is raised. Returns
     //! whether the list changed. Fails with PlatformError when the directory cannot be read.
     bool FollowDisk();
+    //! What FollowDisk does, for these names only (bytes, as the folder holds them): each is looked
+    //! up on the disk and put in or taken out of the list where it is no longer what the disk holds.
+    //! The selection follows the same rules. Fails with PlatformError when the directory cannot be
+    //! opened.
+    bool followChanges(const QList<QByteArray>& names);
 
     //! The files the directory list has just read of this path with this pattern: the next load of
     //! that path takes them instead of reading the directory again. Empty offers none.
-    void offerListing(const QString& path, const QString& pattern, QStringList files);
+    void offerListing(const QString& path, const QString& pattern, NameList files);
     void withdrawListing();
     const NamePattern& namePattern() const { return m_pattern; }
 
@@ -101,12 +117,16 @@ protected:
 
 private:
     static constexpr int LayoutBatch = 100000;
+    static constexpr int BatchedAbove = 3 * LayoutBatch;
 
     void load(const QString& path);
     //! The list is read when it is first needed, not when it is made: the start-up may choose
     //! another folder.
     void ensureLoaded() const;
     void select(int index);
+    void layOutFor(qsizetype rows);
+    //! After the list changed under a selection: the rules of FollowDisk.
+    void reselect(int selected, const QByteArray& selectedName);
 
     FileNameModel* m_model;
     QString m_path;
@@ -115,7 +135,7 @@ private:
     bool m_loaded = false;
     QString m_offeredPath;
     QString m_offeredPattern;
-    QStringList m_offeredFiles;
+    NameList m_offeredFiles;
     bool m_offered = false;
     bool m_selecting = false;
     bool m_currentMoved = false;

@@ -17,8 +17,9 @@ namespace chimlark {
 
 namespace {
 
-constexpr uint32_t EntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A file rewritten or given other rights keeps its name: only the names' comings and goings count.
+constexpr uint32_t EntryEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 } // namespace
 
@@ -46,7 +47,8 @@ FolderWatch::~FolderWatch()
 
 void FolderWatch::setFolder(const QString& path)
 {
-    if (path == m_folder && (isWatching() || path.isEmpty()))
+    // A second request while the first is adding the watch (its local loop runs) is the same one.
+    if (path == m_folder && (isWatching() || path.isEmpty() || m_adding))
         return;
     unwatch();
     m_folder = path;
@@ -57,10 +59,18 @@ void FolderWatch::setFolder(const QString& path)
     const QByteArray encoded = encodeFileName(path);
     int watch = -1;
     const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
+    m_adding = true;
     if (QCoreApplication::instance() && !isSmallDirectory(path, 4 * 1024 * 1024))
         runDirectoryWork(add);
     else
         add();
+    m_adding = false;
+    if (m_folder != path) {
+        // Another folder was asked for meanwhile, and is watched instead.
+        if (watch >= 0 && watch != m_watch)
+            inotify_rm_watch(m_fd, watch);
+        return;
+    }
     m_watch = watch;
 }
 
@@ -68,6 +78,8 @@ void FolderWatch::unwatch()
 {
     m_gather.stop();
     m_pending = Seen::Nothing;
+    m_whole = false;
+    m_names.clear();
     if (m_watch >= 0)
         inotify_rm_watch(m_fd, m_watch);
     m_watch = -1;
@@ -75,7 +87,7 @@ void FolderWatch::unwatch()
 
 FolderWatch::Seen FolderWatch::takeEvents()
 {
-    alignas(inotify_event) char buffer[4096];
+    alignas(inotify_event) char buffer[16384];
     Seen seen = Seen::Nothing;
     for (;;) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
@@ -88,9 +100,24 @@ FolderWatch::Seen FolderWatch::takeEvents()
                 const bool folder =
                     event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW);
                 seen = folder ? Seen::Folder : std::max(seen, Seen::Entries);
+                if (folder) {
+                    m_whole = true;
+                    m_names.clear();
+                } else if (!m_whole && event->len > 0) {
+                    m_names.insert(QByteArray(event->name, qsizetype(qstrnlen(event->name, event->len))));
+                    if (m_names.size() > MostNames) {
+                        m_whole = true;
+                        m_names.clear();
+                    }
+                }
             }
             if (event->wd == m_watch && (event->mask & IN_IGNORED))
                 m_watch = -1;
+            // The watch follows the folder's inode, not its path: the path is watched anew once read.
+            if (event->wd == m_watch && (event->mask & IN_MOVE_SELF)) {
+                inotify_rm_watch(m_fd, m_watch);
+                m_watch = -1;
+            }
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
@@ -110,10 +137,22 @@ void FolderWatch::coverChanges(const QString& path)
     if (m_fd < 0 || path != m_folder)
         return;
     readEvents();
+    if (!m_whole)
+        m_names.clear();
     if (m_pending == Seen::Entries) {
         m_pending = Seen::Nothing;
         m_gather.stop();
     }
+}
+
+FolderChanges FolderWatch::takeChanges()
+{
+    if (m_fd >= 0)
+        takeEvents();
+    FolderChanges changes{m_folder, m_whole, m_names.values()};
+    m_whole = false;
+    m_names.clear();
+    return changes;
 }
 
 } // namespace chimlark

@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "naturalorder.h"
 
+#include "filenames.h"
+#include "namelist.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -20,10 +23,11 @@ bool isAsciiDigit(char16_t c)
 //! The natural order in bytes: ASCII stays one byte, other code units take the
 //! order-preserving multi-byte form of their value, and a run's length takes one byte below 255.
 //! The key's tokens parse one way from the start, so comparing bytes compares the keys.
-template <typename Out> void buildByteKey(const QString& name, Out&& out)
+//! The natural order in bytes: ASCII stays one byte, other code units take the
+//! order-preserving multi-byte form of their value, and a run's length takes one byte below 255.
+//! The key's tokens parse one way from the start, so comparing bytes compares the keys.
+template <typename Char, typename Out> void buildKey(const Char* text, qsizetype size, Out&& out)
 {
-    const char16_t* text = reinterpret_cast<const char16_t*>(name.utf16());
-    const qsizetype size = name.size();
     for (qsizetype i = 0; i < size;) {
         const char16_t c = text[i];
         if (isAsciiDigit(c)) {
@@ -62,6 +66,37 @@ template <typename Out> void buildByteKey(const QString& name, Out&& out)
         ++i;
     }
 }
+
+template <typename Out> void buildByteKey(const QString& name, Out&& out)
+{
+    buildKey(reinterpret_cast<const char16_t*>(name.utf16()), name.size(), out);
+}
+
+//! The key of a name held in bytes, in a buffer of the caller's: the same key as of its text.
+//! ASCII names (nearly all) are keyed from their bytes, without making any text.
+class ByteKey
+{
+public:
+    void build(const char* name, qsizetype size)
+    {
+        // A digit becomes three bytes at most (marker, length, digit), any other code unit three.
+        m_key.resize(std::size_t(size) * 3 + 3);
+        unsigned char* out = m_key.data();
+        const auto put = [&out](unsigned value) { *out++ = static_cast<unsigned char>(value); };
+        const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+        if (std::all_of(bytes, bytes + size, [](unsigned char b) { return b < 0x80; }))
+            buildKey(bytes, size, put);
+        else
+            buildByteKey(decodeFileName(name, size), put);
+        m_size = std::size_t(out - m_key.data());
+    }
+    const unsigned char* data() const { return m_key.data(); }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::vector<unsigned char> m_key;
+    std::size_t m_size = 0;
+};
 
 struct SortEntry
 {
@@ -154,7 +189,162 @@ void sortByChunks(std::vector<SortEntry>::iterator first, std::vector<SortEntry>
     }
 }
 
+//! One name of a NameList being sorted: its offset in the arena and eight key bytes at the
+//! current depth, computed again from the name at each depth instead of kept for all names.
+struct NameEntry
+{
+    quint64 chunk;
+    quint32 offset;
+    quint32 held; //!< real bytes in the chunk
+};
+
+struct NameChunkLess
+{
+    bool operator()(const NameEntry& x, const NameEntry& y) const
+    {
+        return x.chunk != y.chunk ? x.chunk < y.chunk : x.held < y.held;
+    }
+};
+
+void loadNameChunk(NameEntry& entry, const char* arena, std::size_t depth, ByteKey& key)
+{
+    const char* name = arena + entry.offset;
+    key.build(name, qsizetype(std::strlen(name)));
+    const std::size_t from = depth * 8;
+    const std::size_t held = key.size() > from ? std::min<std::size_t>(key.size() - from, 8) : 0;
+    quint64 chunk = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+        chunk = (chunk << 8) | (k < held ? key.data()[from + k] : 0);
+    entry.chunk = chunk;
+    entry.held = quint32(held);
+}
+
+QString textAt(const char* arena, quint32 offset)
+{
+    const char* name = arena + offset;
+    return decodeFileName(name, qsizetype(std::strlen(name)));
+}
+
+//! Runs f(from, to) over slices of [0, count), on several threads for a big count.
+template <typename F> void inSlices(std::ptrdiff_t count, F f)
+{
+    static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = count < parallelThreshold ? 1u : std::min(hardware, 8u);
+    if (parts == 1) {
+        f(std::ptrdiff_t(0), count);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (unsigned p = 0; p < parts; ++p)
+        workers.emplace_back(f, count * p / parts, count * (p + 1) / parts);
+}
+
+//! Marks in NameEntry::held, between the sort of one depth and the next: an entry of a run tied on
+//! its whole chunk, and the first of such a run.
+constexpr quint32 InTiedRun = 1u << 30;
+constexpr quint32 StartsTiedRun = 1u << 31;
+
+void sortNamesByChunks(NameEntry* first, NameEntry* last, const char* arena, std::size_t depth)
+{
+    sortRange(first, last, NameChunkLess{});
+    bool tied = false;
+    for (NameEntry* run = first; run != last;) {
+        NameEntry* end = run + 1;
+        while (end != last && end->chunk == run->chunk && end->held == run->held)
+            ++end;
+        if (end - run > 1) {
+            if (run->held < 8) {
+                // Whole keys equal: the names' exact text decides, so the order is total.
+                std::sort(run, end, [&](const NameEntry& x, const NameEntry& y) {
+                    return textAt(arena, x.offset) < textAt(arena, y.offset);
+                });
+            } else {
+                for (NameEntry* it = run; it != end; ++it)
+                    it->held = InTiedRun;
+                run->held |= StartsTiedRun;
+                tied = true;
+            }
+        }
+        run = end;
+    }
+    if (!tied)
+        return;
+    // Each next chunk is read from a name far from the last one read: a big list's are read on
+    // several threads.
+    inSlices(last - first, [=](std::ptrdiff_t from, std::ptrdiff_t to) {
+        ByteKey key;
+        for (NameEntry* it = first + from; it != first + to; ++it) {
+            if (it->held & InTiedRun) {
+                const quint32 marks = it->held;
+                loadNameChunk(*it, arena, depth + 1, key);
+                it->held |= marks;
+            }
+        }
+    });
+    // Each tied run is then sorted by its next chunks, its marks taken off.
+    for (NameEntry* it = first; it != last;) {
+        if (!(it->held & StartsTiedRun)) {
+            ++it;
+            continue;
+        }
+        NameEntry* run = it;
+        it->held &= ~(InTiedRun | StartsTiedRun);
+        for (++it; it != last && (it->held & InTiedRun) && !(it->held & StartsTiedRun); ++it)
+            it->held &= ~InTiedRun;
+        sortNamesByChunks(run, it, arena, depth + 1);
+    }
+}
+
 } // namespace
+
+int compareNatural(QByteArrayView a, QByteArrayView b)
+{
+    thread_local ByteKey ka;
+    thread_local ByteKey kb;
+    ka.build(a.data(), a.size());
+    kb.build(b.data(), b.size());
+    const std::size_t common = std::min(ka.size(), kb.size());
+    if (const int order = common ? std::memcmp(ka.data(), kb.data(), common) : 0)
+        return order < 0 ? -1 : 1;
+    if (ka.size() != kb.size())
+        return ka.size() < kb.size() ? -1 : 1;
+    if (a == b)
+        return 0;
+    const QString ta = decodeFileName(a.data(), a.size());
+    const QString tb = decodeFileName(b.data(), b.size());
+    return ta < tb ? -1 : (tb < ta ? 1 : 0);
+}
+
+void sortNatural(NameList& names)
+{
+    const qsizetype count = names.m_count;
+    if (count < 2)
+        return;
+    PageBuffer buffer;
+    buffer.resize(std::size_t(count) * sizeof(NameEntry));
+    auto* entries = reinterpret_cast<NameEntry*>(buffer.data());
+    for (qsizetype i = 0; i < count; ++i)
+        entries[i].offset = names.offsetAt(i);
+    names.m_offsets.clear();
+    const char* arena = names.m_arena.data();
+
+    // The first chunks are most of the key work: in slices on as many threads as the sort.
+    inSlices(count, [=](std::ptrdiff_t from, std::ptrdiff_t to) {
+        ByteKey key;
+        for (std::ptrdiff_t i = from; i < to; ++i)
+            loadNameChunk(entries[i], arena, 0, key);
+    });
+    sortNamesByChunks(entries, entries + count, arena, 0);
+
+    // The sorted offsets take the front of the entries' own pages: no second array at the peak.
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 offset = entries[i].offset;
+        std::memcpy(buffer.data() + std::size_t(i) * sizeof offset, &offset, sizeof offset);
+    }
+    buffer.resize(std::size_t(count) * sizeof(quint32));
+    buffer.shrinkToFit();
+    names.m_offsets = std::move(buffer);
+}
 
 QByteArray naturalSortKey(const QString& name)
 {

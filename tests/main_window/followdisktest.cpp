@@ -10,6 +10,7 @@
 #include "testmain.h"
 #include "textbox.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +78,8 @@ private slots:
     void aFullReadCoversTheChangesBeforeIt();
     void namesInBytesFollowTheDisk();
     void aFolderThatCannotBeWatchedStillWorks();
+    void anOverflowReadsTheWholeFolder();
+    void aFolderMovedAwayIsReadAgainAndWatched();
 
 private:
     frmChimlark32& startWith(const QString& folder, const QStringList& names);
@@ -109,7 +112,9 @@ frmChimlark32& FollowDiskTest::startWith(const QString& folder, const QStringLis
 void FollowDiskTest::changesBehindTheBackShowInTheList_data()
 {
     QTest::addColumn<QString>("selected");
-    QTest::addColumn<QString>("change"); // "+name", "-name" or "old>new"
+    // Changes separated by commas: "+name" created, "-name" removed, "old>new" renamed,
+    // "<name" moved in from another folder, ">name" moved out to one, "@name" a link to a.wav.
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("expectedIndex");
 
@@ -137,6 +142,32 @@ void FollowDiskTest::changesBehindTheBackShowInTheList_data()
     QTest::newRow("renamed out of the pattern")
         << QStringLiteral("a.wav") << QStringLiteral("c.wav>c.txt")
         << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")} << 0;
+    QTest::newRow("moved in from another folder")
+        << QStringLiteral("b.wav") << QStringLiteral("<0.wav")
+        << QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav"),
+                       QStringLiteral("c.wav")}
+        << 2;
+    QTest::newRow("selected moved out to another folder")
+        << QStringLiteral("b.wav") << QStringLiteral(">b.wav")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("another moved out") << QStringLiteral("c.wav") << QStringLiteral(">a.wav")
+                                       << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("a link to a file is listed")
+        << QStringLiteral("c.wav") << QStringLiteral("@link.wav")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav"),
+                       QStringLiteral("link.wav")}
+        << 2;
+    QTest::newRow("several at once; hidden, other names and folders left out")
+        << QStringLiteral("b.wav") << QStringLiteral("+.h.wav,+d.txt,/e.wav,-a.wav,+b0.wav,+B1.WAV,-c.wav")
+        << QStringList{QStringLiteral("b.wav"), QStringLiteral("b0.wav"), QStringLiteral("B1.WAV")} << 0;
+    QTest::newRow("created and removed again")
+        << QStringLiteral("c.wav") << QStringLiteral("+x.wav,-x.wav,-a.wav")
+        << QStringList{QStringLiteral("b.wav"), QStringLiteral("c.wav")} << 1;
+    QTest::newRow("removed and made again")
+        << QStringLiteral("b.wav") << QStringLiteral("-b.wav,+b.wav,+b1.wav")
+        << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("b1.wav"),
+                       QStringLiteral("c.wav")}
+        << 1;
     Q_UNUSED(abc);
 }
 
@@ -151,15 +182,42 @@ void FollowDiskTest::changesBehindTheBackShowInTheList()
                                  {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
     QVERIFY(w.folderWatch().isWatching());
     w.filWave().setListIndex(int(listed(w.filWave()).indexOf(selected)));
+    const QString elsewhere = m_f->dir.createDirectory(QStringLiteral("elsewhere"));
+    // The list takes in the changes themselves: it reads no folder for them.
+    QSignalSpy reads(&w.filWave(), &FileListBox::Reading);
 
-    if (change.startsWith(QLatin1Char('+')))
-        writeWave(path(change.mid(1)));
-    else if (change.startsWith(QLatin1Char('-')))
-        removeFile(path(change.mid(1)));
-    else
-        renameFile(path(change.section(QLatin1Char('>'), 0, 0)), path(change.section(QLatin1Char('>'), 1)));
+    for (const QString& one : change.split(QLatin1Char(','))) {
+        const QString name = one.mid(1);
+        switch (one.at(0).unicode()) {
+        case '+':
+            writeWave(path(name));
+            break;
+        case '-':
+            removeFile(path(name));
+            break;
+        case '<':
+            writeWave(elsewhere + QLatin1Char('/') + name);
+            renameFile(elsewhere + QLatin1Char('/') + name, path(name));
+            break;
+        case '>':
+            renameFile(path(name), elsewhere + QLatin1Char('/') + name);
+            break;
+        case '@':
+            QCOMPARE(::symlink("a.wav", encodeFileName(path(name)).constData()), 0);
+            break;
+        case '/':
+            QCOMPARE(::mkdir(encodeFileName(path(name)).constData(), 0755), 0);
+            break;
+        default:
+            renameFile(path(one.section(QLatin1Char('>'), 0, 0)), path(one.section(QLatin1Char('>'), 1)));
+        }
+    }
 
     QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()), expected, Settled);
+    // Whatever is still on its way changes nothing more.
+    QTest::qWait(FolderWatch::GatherMilliseconds + 100);
+    QCOMPARE(listed(w.filWave()), expected);
+    QCOMPARE(reads.size(), 0);
     QCOMPARE(w.filWave().ListIndex(), expectedIndex);
     QCOMPARE(int(w.FileIndex()), expectedIndex);
     QVERIFY(w.cmdWave().isEnabled());
@@ -358,6 +416,56 @@ void FollowDiskTest::aFolderThatCannotBeWatchedStillWorks()
     QTest::keyClick(&w.filWave(), Qt::Key_F5);
     QCOMPARE(w.filWave().ListCount(), 1);
     QVERIFY(m_f->fakes->messages.shown.isEmpty());
+}
+
+// The kernel drops what comes after its queue is full: only a full read can tell what the folder
+// then holds.
+void FollowDiskTest::anOverflowReadsTheWholeFolder()
+{
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    const int queued = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 0;
+    if (queued <= 0 || queued > 200000)
+        QSKIP("the inotify queue's length is not known here, or too long to fill in a test");
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    QVERIFY(w.folderWatch().isWatching());
+    w.filWave().setListIndex(1);
+    QSignalSpy reads(&w.filWave(), &FileListBox::Reading);
+    // One name made and removed again and again, the window reading nothing meanwhile: the queue
+    // overflows, though a single name changed.
+    const QByteArray churn = encodeFileName(path(QStringLiteral("churn.wav")));
+    for (int i = 0; i < queued / 2 + 100; ++i) {
+        const int fd = ::open(churn.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QCOMPARE(::unlink(churn.constData()), 0);
+    }
+    writeWave(path(QStringLiteral("0.wav")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        listed(w.filWave()),
+        (QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}), Settled);
+    QVERIFY(reads.size() >= 1);
+    QCOMPARE(w.filWave().ListIndex(), 2);
+    QCOMPARE(int(w.FileIndex()), 2);
+}
+
+// The folder shown is renamed and another made in its place: the list shows what the path now
+// holds, and follows the new folder from then on.
+void FollowDiskTest::aFolderMovedAwayIsReadAgainAndWatched()
+{
+    frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    QVERIFY(w.folderWatch().isWatching());
+    w.filWave().setListIndex(0);
+    renameFile(m_music, m_music + QStringLiteral(".old"));
+    QCOMPARE(::mkdir(encodeFileName(m_music).constData(), 0755), 0);
+    writeWave(path(QStringLiteral("x.wav")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()), QStringList{QStringLiteral("x.wav")}, Settled);
+    QCOMPARE(w.filWave().ListIndex(), 0);
+    QVERIFY(w.folderWatch().isWatching());
+    writeWave(path(QStringLiteral("y.wav")));
+    QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()),
+                              (QStringList{QStringLiteral("x.wav"), QStringLiteral("y.wav")}), Settled);
 }
 
 CHIMLARK_TEST_MAIN(FollowDiskTest)

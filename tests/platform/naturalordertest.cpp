@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "naturalorder.h"
 
+#include "namelist.h"
+
 #include "testmain.h"
 
 #include <QRandomGenerator>
@@ -151,8 +153,12 @@ void NaturalOrderTest::largeListsAgreeWithPairwiseOrder()
     }
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(), naturalLess);
+    // The names held in bytes, as a folder's listing holds them, come out in the same order.
+    NameList bytes = NameList::fromStrings(names);
+    sortNatural(bytes);
     sortNatural(names);
     QCOMPARE(names, expected);
+    QCOMPARE(bytes.toStrings(), expected);
 }
 
 CHIMLARK_TEST_MAIN(NaturalOrderTest)
