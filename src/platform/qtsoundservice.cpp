@@ -43,15 +43,14 @@ namespace {
 //! little CPU whatever the buffer: it gets the smaller one.
 constexpr qint64 longSoundUs = 1000000;
 constexpr qint64 longSoundBufferUs = 160000;
-constexpr qint64 bufferUs = 100000;
-//! The buffer for a short sound: one that takes it whole in the first write, so that nothing can
-//! underrun, and no larger, since the server's latency grows with the buffer. The server grants
-//! a buffer of 3/4 of the one asked for up to 80 ms, and half of it plus 20 ms above.
+constexpr qint64 bufferUs = 60000;
+//! The buffer for a short sound: one the server grants as long as the sound (it grants 3/4 of
+//! what is asked up to 80 ms), so that the sound goes whole in the first write and starts by
+//! itself, its pre-buffer (2/3 of the grant) being full; a larger one would only add latency.
 qint64 shortSoundBufferUs(qint64 soundUs)
 {
     constexpr qint64 smallest = 30000;
-    const qint64 small = soundUs * 3 / 2;
-    return std::max(smallest, small <= 80000 ? small : 2 * soundUs - 30000);
+    return std::max(smallest, soundUs * 4 / 3 + 2000);
 }
 //! The shortest wait between top-ups, whatever the buffer granted.
 constexpr std::chrono::microseconds minFeedInterval{10000};
@@ -201,12 +200,12 @@ private:
                                  [this] { return m_stopped || m_halted || (m_idle && m_allWritten); });
     }
 
-    //! A sound shorter than the server's pre-buffer would wait for more data forever: starting the
-    //! stream by hand plays it as it is (a resume triggers the stream). Nothing is padded, so the
-    //! drain comes right after the sound's own end.
+    //! A sound shorter than the server's pre-buffer (2/3 of a small buffer) would wait for more data
+    //! forever: starting the stream by hand plays it as it is (a resume triggers the stream).
+    //! Nothing is padded, so the drain comes right after the sound's own end.
     void startShortSound()
     {
-        if (m_bytesWritten >= qint64(m_sink.bufferSize()) || m_sink.state() != QAudio::ActiveState)
+        if (m_bytesWritten >= qint64(m_sink.bufferSize()) * 2 / 3 || m_sink.state() != QAudio::ActiveState)
             return;
         m_sink.suspend();
         m_sink.resume();

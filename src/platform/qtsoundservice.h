@@ -14,11 +14,11 @@ class BeepService;
 //! play() feeds the sink from a thread of its own and runs a local event loop until the sink has
 //! drained the file's last sample (nothing is padded after it): the windows keep repainting while
 //! an application-wide filter discards every mouse, key, wheel and touch event, except Escape,
-//! which fades the sound out over a few milliseconds once what the sink holds has played (at most
-//! a tenth of a second for a short file, under a fifth for a long one). A file that cannot be decoded or that the output
-//! refuses (too many channels, an impossible rate), and a machine with no audio output, make the
-//! call return at once with the warning sound. Needs a QApplication; a call made while another
-//! play is running returns at once and plays nothing.
+//! which fades the sound out over a few milliseconds once what the sink holds has played (under a
+//! tenth of a second for a file of up to a second, under a fifth for a longer one). A file that
+//! cannot be decoded or that the output refuses (too many channels, an impossible rate), and a
+//! machine with no audio output, make the call return at once with the warning sound. Needs a QApplication; a
+//! call made while another play is running returns at once and plays nothing.
 class QtSoundService : public SoundService
 {
 public:

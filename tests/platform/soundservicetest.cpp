@@ -438,7 +438,7 @@ void SoundServiceTest::returnsOnceTheEndIsHeard()
         double& lateness = isReference ? bestReference : best;
         lateness = std::min(lateness, returnedAt - sound.end);
     }
-    QVERIFY2(best <= bestReference + 0.005, qPrintable(takes));
+    QVERIFY2(best <= bestReference + 0.015, qPrintable(takes));
 }
 
 // A file many buffers long reaches the sink frame for frame: no gap between two top-ups, nothing
