@@ -17,8 +17,8 @@ class BeepService;
 //! which fades the sound out over a few milliseconds once what the sink holds has played (under a
 //! tenth of a second for a file of up to a second, under a fifth for a longer one). A file that
 //! cannot be decoded or that the output refuses (too many channels, an impossible rate), and a
-//! machine with no audio output, make the call return at once with the warning sound. Needs a QApplication; a
-//! call made while another play is running returns at once and plays nothing.
+//! machine with no audio output, make the call return at once with the warning sound. Needs a
+//! QApplication; a call made while another play is running returns at once and plays nothing.
 class QtSoundService : public SoundService
 {
 public:
