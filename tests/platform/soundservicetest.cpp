@@ -400,45 +400,38 @@ void SoundServiceTest::returnsOnceTheEndIsHeard_data()
     QTest::newRow("50 ms") << 0.05;
     QTest::newRow("80 ms") << 0.08;
     QTest::newRow("150 ms") << 0.15;
+    QTest::newRow("500 ms") << 0.5;
 }
 
-// The call returns after the file's last sample has reached the sink, and a short file no later
-// after its end than a longer one: of the file's sound, the recording holds after the return no
-// more than the recording's own latency behind the sink, and the best of three returns after the
-// short file's end is within a few milliseconds of the best of three after a 0.5 s file's end.
-// (The null sink hands each block to the recording as it renders it, some way ahead of its
-// time: how far differs from call to call, hence the best of three.)
+// The call returns after the file's last sample has reached the sink, and soon after: of the
+// file's sound, the recording holds after the return no more than the recording's own latency
+// behind the sink, and the best of three calls returns within 25 ms of the sound's end there (the
+// padding once made it 30 ms and more). The null sink hands each block to the recording as it
+// renders it, some way ahead of its time, and how far differs from call to call: hence the best.
 void SoundServiceTest::returnsOnceTheEndIsHeard()
 {
     if (!haveServer())
         QSKIP("needs the private PulseAudio server");
     QFETCH(double, seconds);
-    const QString path = m_dir->filePath(QStringLiteral("short.wav"));
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
     writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, MonitorCapture::rate, 2,
               std::llround(seconds * MonitorCapture::rate), 440);
-    const QString reference = m_dir->filePath(QStringLiteral("reference.wav"));
-    writeTone(reference, SF_FORMAT_WAV | SF_FORMAT_PCM_16, MonitorCapture::rate, 2, MonitorCapture::rate / 2,
-              440);
 
     double best = 1e9;
-    double bestReference = 1e9;
     QString takes;
-    for (int round = 0; round < 6; ++round) {
-        const bool isReference = round % 2 == 1;
-        const Take take = play(isReference ? reference : path);
+    for (int round = 0; round < 3; ++round) {
+        const Take take = play(path);
         const Sound sound = findSound(take.samples);
         QCOMPARE(m_beep.count, 0);
-        const double expected = isReference ? 0.5 : seconds;
-        QVERIFY2(sound.found && std::abs(sound.length() - expected) < 0.01, qPrintable(describe(sound)));
+        QVERIFY2(sound.found && std::abs(sound.length() - seconds) < 0.01, qPrintable(describe(sound)));
         const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
         takes += QStringLiteral(" %1: %2, returned at %3 s;").arg(round).arg(describe(sound)).arg(returnedAt);
         // The recording trails the sink by about one 10 ms block of parec's, never by 30 ms.
         const double heardAfterReturn = std::max(0.0, sound.end - returnedAt);
         QVERIFY2(heardAfterReturn < 0.03, qPrintable(takes));
-        double& lateness = isReference ? bestReference : best;
-        lateness = std::min(lateness, returnedAt - sound.end);
+        best = std::min(best, returnedAt - sound.end);
     }
-    QVERIFY2(best <= bestReference + 0.015, qPrintable(takes));
+    QVERIFY2(best < 0.025, qPrintable(takes));
 }
 
 // A file many buffers long reaches the sink frame for frame: no gap between two top-ups, nothing
