@@ -106,13 +106,13 @@ public:
     };
 
     Playback(WaveDecoder& decoder, const QAudioDevice& device, const QAudioFormat& format)
-        : m_decoder(decoder), m_format(format), m_sink(device, format), m_channels(decoder.channels()),
-          m_frameBytes(format.bytesPerFrame()),
+        : m_decoder(decoder), m_format(format), m_sink(std::make_unique<QAudioSink>(device, format)),
+          m_channels(decoder.channels()), m_frameBytes(format.bytesPerFrame()),
           m_fadeFrames(std::max<std::int64_t>(1, std::int64_t(decoder.sampleRate()) * fadeUs / 1000000))
     {
         // Direct: the server's drain is reported on the sound server's own thread.
         QObject::connect(
-            &m_sink, &QAudioSink::stateChanged, &m_sink,
+            m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
             [this](QAudio::State state) {
                 // Idle after the last write comes from the server's drain: the last
                 // sample has been heard. Idle before it is only an underrun, which the
@@ -136,13 +136,13 @@ public:
         m_samples.resize(std::size_t(m_blockFrames) * std::size_t(m_channels));
         if (!decodeBlock())
             return m_decoder.failed() ? Result::Unplayable : Result::NothingToPlay;
-        m_sink.setBufferSize(qsizetype(m_format.bytesForDuration(std::min(
+        m_sink->setBufferSize(qsizetype(m_format.bytesForDuration(std::min(
             requestedUs,
             shortSoundBufferUs(m_format.durationForBytes(qint32(std::min<qint64>(soundBytes, INT_MAX))))))));
-        m_device = m_sink.start();
-        if (m_device == nullptr || m_sink.error() != QAudio::NoError)
+        m_device = m_sink->start();
+        if (m_device == nullptr || m_sink->error() != QAudio::NoError)
             return Result::Unplayable;
-        const qint64 bufferBytes = m_sink.bufferSize();
+        const qint64 bufferBytes = m_sink->bufferSize();
         const auto buffered = std::chrono::microseconds(
             m_format.durationForBytes(qint32(std::min<qint64>(bufferBytes, INT_MAX))));
         const auto interval = std::max<std::chrono::microseconds>(minFeedInterval, buffered / 2);
@@ -160,7 +160,7 @@ public:
             const bool woken = sleepUntil(std::min(Clock::now() + interval, deadline));
             // The sink's queued notices (a server gone, its timer).
             QCoreApplication::processEvents();
-            if (m_halted || (m_allWritten && m_idle && m_sink.state() == QAudio::IdleState))
+            if (m_halted || (m_allWritten && m_idle && m_sink->state() == QAudio::IdleState))
                 break;
             if (m_stopped) {
                 fadeOut(buffered);
@@ -172,13 +172,24 @@ public:
                 feed();
         }
         // Whatever is still queued goes at once.
-        m_sink.reset();
-        m_sink.stop();
+        m_sink->reset();
+        m_sink->stop();
         return Result::Played;
     }
 
     //! Thread-safe: Escape, from the GUI thread.
     void stop() { wake(m_stopped); }
+
+    //! The stopped sink, handed to the GUI thread to be destroyed later. Qt's sink passes itself to
+    //! the drain it asks for on an underrun, and that drain outlives the stream's close: under
+    //! PipeWire its answer can come once the sink is gone (and crash the program). By the next
+    //! play the server has long since answered.
+    std::unique_ptr<QAudioSink> releaseSink()
+    {
+        QObject::disconnect(m_sink.get(), nullptr, nullptr, nullptr);
+        m_sink->moveToThread(QCoreApplication::instance()->thread());
+        return std::move(m_sink);
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -205,10 +216,10 @@ private:
     //! Nothing is padded, so the drain comes right after the sound's own end.
     void startShortSound()
     {
-        if (m_bytesWritten >= qint64(m_sink.bufferSize()) * 2 / 3 || m_sink.state() != QAudio::ActiveState)
+        if (m_bytesWritten >= qint64(m_sink->bufferSize()) * 2 / 3 || m_sink->state() != QAudio::ActiveState)
             return;
-        m_sink.suspend();
-        m_sink.resume();
+        m_sink->suspend();
+        m_sink->resume();
     }
 
     //! Tops the sink up with as much as it takes, once it has room for a good part of its buffer:
@@ -217,7 +228,7 @@ private:
     {
         if (m_stopped || m_allWritten)
             return;
-        qint64 room = m_sink.bytesFree();
+        qint64 room = m_sink->bytesFree();
         if (m_bytesWritten > 0 && room < m_topUpBytes)
             return;
         // An Idle seen from here on follows this write.
@@ -272,7 +283,7 @@ private:
     //! the drain. The part already queued plays first; a sink that does not drain in time is cut.
     void fadeOut(std::chrono::microseconds buffered)
     {
-        if (m_allWritten || m_device == nullptr || m_sink.state() == QAudio::StoppedState)
+        if (m_allWritten || m_device == nullptr || m_sink->state() == QAudio::StoppedState)
             return;
         const auto deadline = Clock::now() + buffered + fadeDrainSpare;
         std::int64_t left = m_fadeFrames;
@@ -281,7 +292,7 @@ private:
         while (left > 0 && Clock::now() < deadline) {
             if (m_frameOffset == m_frameCount && !decodeBlock())
                 break;
-            const qint64 room = m_sink.bytesFree() / m_frameBytes;
+            const qint64 room = m_sink->bytesFree() / m_frameBytes;
             const std::int64_t frames = std::min<std::int64_t>({room, left, m_frameCount - m_frameOffset});
             if (frames > 0) {
                 const std::int64_t done = m_fadeFrames - left;
@@ -298,7 +309,7 @@ private:
         while (Clock::now() < deadline) {
             sleepUntil(deadline);
             QCoreApplication::processEvents();
-            if (m_halted || (m_idle && m_sink.state() == QAudio::IdleState))
+            if (m_halted || (m_idle && m_sink->state() == QAudio::IdleState))
                 return;
         }
     }
@@ -335,7 +346,7 @@ private:
 
     WaveDecoder& m_decoder;
     QAudioFormat m_format;
-    QAudioSink m_sink;
+    std::unique_ptr<QAudioSink> m_sink;
     const int m_channels;
     const qint64 m_frameBytes;
     const std::int64_t m_fadeFrames;
@@ -392,6 +403,8 @@ private:
 
 QtSoundService::QtSoundService(BeepService& beep) : m_beep(beep) {}
 
+QtSoundService::~QtSoundService() = default;
+
 QString QtSoundService::formatSummary(const QString& path)
 {
     return waveFormatSummary(path);
@@ -427,13 +440,15 @@ void QtSoundService::play(const QString& path)
     {
         PlaybackControl control;
         QEventLoop waiting;
-        // Outlives the sink, which is destroyed on the sound thread before it finishes.
+        // Outlives the sinks: a sink's destructor processes events.
         InputBlocker blocker([&control] { control.stop(); });
+        m_lastSink.reset();
         std::unique_ptr<QThread> thread(QThread::create([&] {
             Playback playback(decoder, device, format);
             control.attach(&playback);
             result = playback.run();
             control.detach();
+            m_lastSink = playback.releaseSink();
         }));
         QObject::connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
         thread->start();

@@ -4,6 +4,10 @@
 
 #include "soundservice.h"
 
+#include <memory>
+
+class QAudioSink;
+
 namespace chimlark {
 
 class BeepService;
@@ -24,6 +28,9 @@ class QtSoundService : public SoundService
 public:
     //! beep: the warning sound for files that cannot be played; not owned, must outlive this.
     explicit QtSoundService(BeepService& beep);
+    ~QtSoundService() override;
+    QtSoundService(const QtSoundService&) = delete;
+    QtSoundService& operator=(const QtSoundService&) = delete;
 
     void play(const QString& path) override;
     QString formatSummary(const QString& path) override;
@@ -31,6 +38,8 @@ public:
 private:
     BeepService& m_beep;
     bool m_playing = false;
+    //! The last play's sink, stopped: destroyed at the next play or with the service.
+    std::unique_ptr<QAudioSink> m_lastSink;
 };
 
 } // namespace chimlark
