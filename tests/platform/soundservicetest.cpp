@@ -19,6 +19,7 @@
 
 #include <sndfile.h>
 
+#include <array>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -64,6 +65,22 @@ public:
             mixed[i] = float((left + right) / 65536.0);
         }
         return mixed;
+    }
+
+    //! What was recorded between two positions, channel by channel, in [-1, 1).
+    std::vector<std::array<float, 2>> frames(qint64 from, qint64 to) const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+            return {};
+        const QByteArray bytes = file.read(to - from);
+        std::vector<std::array<float, 2>> frames(std::size_t(bytes.size() / frameBytes));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto* frame = reinterpret_cast<const uchar*>(bytes.constData()) + i * frameBytes;
+            frames[i][0] = float(qint16(frame[0] | (frame[1] << 8)) / 32768.0);
+            frames[i][1] = float(qint16(frame[2] | (frame[3] << 8)) / 32768.0);
+        }
+        return frames;
     }
 
     //! Seconds of recording in a number of bytes, and back.
@@ -122,6 +139,49 @@ QString describe(const Sound& sound)
         .arg(sound.peak, 0, 'f', 3);
 }
 
+//! A stereo file whose left channel is a sine and whose right one the matching cosine, at the
+//! monitor's rate: the pair's magnitude (its envelope) is the amplitude at every single frame, so
+//! that a gap, a step or a fade shows frame by frame. The pitch sweeps upwards, so that a block
+//! played twice or skipped cannot line up with the source again.
+std::vector<std::array<float, 2>> writeQuadratureSweep(const QString& path, double seconds,
+                                                       double amplitude = 0.5)
+{
+    const auto count = std::size_t(std::llround(seconds * MonitorCapture::rate));
+    std::vector<std::array<float, 2>> frames(count);
+    std::vector<float> interleaved(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = double(i) / MonitorCapture::rate;
+        const double phase = 2 * M_PI * (300 * t + 200 * t * t);
+        frames[i] = {float(amplitude * std::sin(phase)), float(amplitude * std::cos(phase))};
+        interleaved[2 * i] = frames[i][0];
+        interleaved[2 * i + 1] = frames[i][1];
+    }
+    SF_INFO info{};
+    info.samplerate = MonitorCapture::rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (file == nullptr || sf_writef_float(file, interleaved.data(), sf_count_t(count)) != sf_count_t(count))
+        qFatal("cannot write %s", qPrintable(path));
+    sf_close(file);
+    return frames;
+}
+
+float envelope(const std::array<float, 2>& frame)
+{
+    return std::hypot(frame[0], frame[1]);
+}
+
+//! The first frame from `from` on whose envelope reaches the level; the size when there is none.
+std::size_t firstAtLeast(const std::vector<std::array<float, 2>>& frames, float level, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        if (envelope(frames[i]) >= level)
+            return i;
+    }
+    return frames.size();
+}
+
 //! One call of play() with the recording around it.
 struct Take
 {
@@ -178,6 +238,10 @@ private slots:
     void playsWholeSound_data();
     void playsWholeSound();
     void oneFrameIsHeardAndEnds();
+    void returnsOnceTheEndIsHeard_data();
+    void returnsOnceTheEndIsHeard();
+    void longFilePlaysEverySample();
+    void escapeFadesOut();
     void escapeStopsAtOnce_data();
     void escapeStopsAtOnce();
     void discardsInputWhilePlaying();
@@ -325,6 +389,125 @@ void SoundServiceTest::oneFrameIsHeardAndEnds()
     QVERIFY2(sound.found, qPrintable(describe(sound)));
     QVERIFY2(sound.length() < 0.002, qPrintable(describe(sound)));
     QVERIFY2(take.elapsedMs < 1000, qPrintable(QString::number(take.elapsedMs)));
+}
+
+void SoundServiceTest::returnsOnceTheEndIsHeard_data()
+{
+    QTest::addColumn<double>("seconds");
+    // Shorter than the sink's pre-buffer: these were padded with silence, and the call returned
+    // only once the padding had played too.
+    QTest::newRow("10 ms") << 0.01;
+    QTest::newRow("50 ms") << 0.05;
+    QTest::newRow("80 ms") << 0.08;
+    QTest::newRow("150 ms") << 0.15;
+    QTest::newRow("500 ms") << 0.5;
+}
+
+// The call returns after the file's last sample has reached the sink, and soon after: of the
+// file's sound, the recording holds after the return no more than the recording's own latency
+// behind the sink, and the best of three calls returns within 25 ms of the sound's end there (the
+// padding once made it 30 ms and more). The null sink hands each block to the recording as it
+// renders it, some way ahead of its time, and how far differs from call to call: hence the best.
+void SoundServiceTest::returnsOnceTheEndIsHeard()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(double, seconds);
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, MonitorCapture::rate, 2,
+              std::llround(seconds * MonitorCapture::rate), 440);
+
+    double best = 1e9;
+    QString takes;
+    for (int round = 0; round < 3; ++round) {
+        const Take take = play(path);
+        const Sound sound = findSound(take.samples);
+        QCOMPARE(m_beep.count, 0);
+        QVERIFY2(sound.found && std::abs(sound.length() - seconds) < 0.01, qPrintable(describe(sound)));
+        const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
+        takes += QStringLiteral(" %1: %2, returned at %3 s;").arg(round).arg(describe(sound)).arg(returnedAt);
+        // The recording trails the sink by about one 10 ms block of parec's, never by 30 ms.
+        const double heardAfterReturn = std::max(0.0, sound.end - returnedAt);
+        QVERIFY2(heardAfterReturn < 0.03, qPrintable(takes));
+        best = std::min(best, returnedAt - sound.end);
+    }
+    QVERIFY2(best < 0.025, qPrintable(takes));
+}
+
+// A file many buffers long reaches the sink frame for frame: no gap between two top-ups, nothing
+// played twice or skipped, nothing added at the end.
+void SoundServiceTest::longFilePlaysEverySample()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    const QString path = m_dir->filePath(QStringLiteral("sweep.wav"));
+    const std::vector<std::array<float, 2>> source = writeQuadratureSweep(path, 1.3);
+
+    const Take take = play(path);
+    QCOMPARE(m_beep.count, 0);
+    const std::vector<std::array<float, 2>> heard = m_capture.frames(take.before, take.after);
+    const std::size_t start = firstAtLeast(heard, 0.25f);
+    QVERIFY2(start < heard.size(), "nothing heard");
+    QVERIFY2(heard.size() - start >= source.size(), "the recording holds less than the file");
+    double worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const double error = std::abs(double(heard[start + i][channel]) - source[i][channel]);
+            if (error > worst) {
+                worst = error;
+                worstAt = i;
+            }
+        }
+    }
+    QVERIFY2(worst < 0.01,
+             qPrintable(
+                 QStringLiteral("frame %1 of %2 differs by %3").arg(worstAt).arg(source.size()).arg(worst)));
+    // After the file's end, silence.
+    const std::size_t after = firstAtLeast(heard, 0.01f, start + source.size());
+    QVERIFY2(after == heard.size(),
+             qPrintable(QStringLiteral("sound %1 frames after the end").arg(after - start)));
+}
+
+// Escape lowers the sound to silence over a few milliseconds: no frame steps down by more than the
+// fade's own slope, and the fall from full to silent is short.
+void SoundServiceTest::escapeFadesOut()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QString path = m_dir->filePath(QStringLiteral("long.wav"));
+    writeQuadratureSweep(path, 3);
+    QTimer::singleShot(300, &target, [&] { QTest::keyClick(target.windowHandle(), Qt::Key_Escape); });
+
+    const Take take = play(path);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(take.elapsedMs < 800, qPrintable(QString::number(take.elapsedMs)));
+    const std::vector<std::array<float, 2>> heard = m_capture.frames(take.before, take.after);
+    const std::size_t start = firstAtLeast(heard, 0.25f);
+    QVERIFY2(start < heard.size(), "nothing heard");
+    // The last frame at full amplitude, and the first silent one after it.
+    std::size_t lastFull = start;
+    for (std::size_t i = start; i < heard.size(); ++i) {
+        if (envelope(heard[i]) >= 0.45f)
+            lastFull = i;
+    }
+    std::size_t silent = lastFull;
+    while (silent < heard.size() && envelope(heard[silent]) >= 0.005f)
+        ++silent;
+    QVERIFY2(silent < heard.size(), "the sound did not stop");
+    const double heardFor = double(lastFull - start) / MonitorCapture::rate;
+    QVERIFY2(heardFor > 0.2 && heardFor < 0.7, qPrintable(QString::number(heardFor)));
+    double steepest = 0;
+    for (std::size_t i = lastFull; i <= silent; ++i)
+        steepest = std::max(steepest, double(envelope(heard[i - 1]) - envelope(heard[i])));
+    const double fadeMs = 1000.0 * double(silent - lastFull) / MonitorCapture::rate;
+    QVERIFY2(steepest < 0.05, qPrintable(QStringLiteral("a step of %1 in one frame").arg(steepest)));
+    QVERIFY2(fadeMs >= 1 && fadeMs < 20, qPrintable(QStringLiteral("faded over %1 ms").arg(fadeMs)));
+    // And nothing after it.
+    QVERIFY2(firstAtLeast(heard, 0.01f, silent) == heard.size(), "sound after the fade");
 }
 
 void SoundServiceTest::escapeStopsAtOnce_data()
