@@ -19,6 +19,8 @@ packages=(
     # manager and PipeWire sound server.
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev
     openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
+    # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
+    gvfs libglib2.0-bin
 )
 
 missing=()

@@ -7,7 +7,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -66,23 +68,24 @@ QRect XServer::screenRect()
     return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
 }
 
-unsigned char XServer::keycode(unsigned keysym)
+std::pair<unsigned char, bool> XServer::keyFor(unsigned keysym)
 {
     const xcb_setup_t* setup = xcb_get_setup(m_connection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     const Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
         m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr));
     if (!mapping)
-        return 0;
+        return {0, false};
     const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perCode = mapping->keysyms_per_keycode;
-    for (int code = 0; code < count; ++code) {
-        for (int column = 0; column < perCode; ++column) {
+    // The first two columns are the key alone and with Shift.
+    for (int column = 0; column < std::min(perCode, 2); ++column) {
+        for (int code = 0; code < count; ++code) {
             if (symbols[code * perCode + column] == keysym)
-                return uint8_t(setup->min_keycode + code);
+                return {uint8_t(setup->min_keycode + code), column == 1};
         }
     }
-    return 0;
+    return {0, false};
 }
 
 void XServer::tap(unsigned keysym, std::initializer_list<unsigned> modifiers)
@@ -98,6 +101,168 @@ void XServer::tap(unsigned keysym, std::initializer_list<unsigned> modifiers)
     for (auto code = held.rbegin(); code != held.rend(); ++code)
         xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(m_connection);
+}
+
+void XServer::type(const QString& text)
+{
+    constexpr unsigned shift = 0xffe1;
+    for (const QChar character : text) {
+        const auto [key, shifted] = keyFor(character.unicode());
+        if (key == 0)
+            qFatal("no key types %s", qPrintable(QString(character)));
+        const uint8_t shiftKey = keycode(shift);
+        if (shifted)
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, shiftKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (shifted)
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, shiftKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(m_connection);
+}
+
+unsigned XServer::atom(const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : unsigned(XCB_ATOM_NONE);
+}
+
+QByteArray XServer::property(unsigned long window, const char* name, unsigned type)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, xcb_window_t(window), atom(name),
+                         type != 0 ? type : unsigned(XCB_GET_PROPERTY_TYPE_ANY), 0, 1 << 16),
+        nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+}
+
+namespace {
+
+QList<unsigned long> windowsIn(const QByteArray& value)
+{
+    QList<unsigned long> windows;
+    for (qsizetype at = 0; at + 4 <= value.size(); at += 4) {
+        quint32 window;
+        std::memcpy(&window, value.constData() + at, 4);
+        windows.append(window);
+    }
+    return windows;
+}
+
+} // namespace
+
+QList<unsigned long> XServer::managedWindows()
+{
+    return windowsIn(property(screenRoot(), "_NET_CLIENT_LIST"));
+}
+
+QList<unsigned long> XServer::unmanagedWindows()
+{
+    QList<unsigned long> windows;
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screenRoot()), nullptr));
+    if (!tree)
+        return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            windows.append(children[i]);
+    }
+    return windows;
+}
+
+QString XServer::title(unsigned long window)
+{
+    const QByteArray name = property(window, "_NET_WM_NAME");
+    if (!name.isEmpty())
+        return QString::fromUtf8(name);
+    return QString::fromLatin1(property(window, "WM_NAME"));
+}
+
+unsigned long XServer::transientFor(unsigned long window)
+{
+    const QList<unsigned long> owner = windowsIn(property(window, "WM_TRANSIENT_FOR"));
+    return owner.isEmpty() ? 0 : owner.first();
+}
+
+qint64 XServer::processOf(unsigned long window)
+{
+    const QList<unsigned long> pid = windowsIn(property(window, "_NET_WM_PID"));
+    return pid.isEmpty() ? 0 : qint64(pid.first());
+}
+
+bool XServer::isViewable(unsigned long window)
+{
+    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(window)), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+unsigned long XServer::activeWindow()
+{
+    const QList<unsigned long> active = windowsIn(property(screenRoot(), "_NET_ACTIVE_WINDOW"));
+    return active.isEmpty() ? 0 : active.first();
+}
+
+std::optional<QRect> XServer::clientRect(unsigned long window)
+{
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, xcb_window_t(window)), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, xcb_window_t(window), screenRoot(), 0, 0),
+        nullptr));
+    if (!origin)
+        return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+QMargins XServer::frameExtents(unsigned long window)
+{
+    const QList<unsigned long> extents = windowsIn(property(window, "_NET_FRAME_EXTENTS"));
+    if (extents.size() != 4)
+        return {};
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+void XServer::moveTo(QPoint point)
+{
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screenRoot(),
+                        int16_t(point.x()), int16_t(point.y()), 0);
+    xcb_flush(m_connection);
+}
+
+void XServer::click(QPoint point, unsigned button)
+{
+    moveTo(point);
+    press(button);
+    release(button);
+}
+
+void XServer::press(unsigned button)
+{
+    xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(m_connection);
+}
+
+void XServer::release(unsigned button)
+{
+    xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    xcb_flush(m_connection);
+}
+
+unsigned long XServer::screenRoot()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
 }
 
 SinkMonitor::SinkMonitor() : m_path(qEnvironmentVariable("CHIMLARK_TEST_MONITOR")) {}
