@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QWindow>
 
 #include <exception>
 #include <thread>
@@ -26,10 +27,20 @@ InputBlocker::~InputBlocker()
 
 bool InputBlocker::isAllowed(QObject* watched) const
 {
-    if (!m_allowed || !watched->isWidgetType())
+    if (!m_allowed)
         return false;
-    const auto* widget = static_cast<QWidget*>(watched);
-    return widget == m_allowed || m_allowed->isAncestorOf(widget);
+    if (watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        return widget == m_allowed || m_allowed->isAncestorOf(widget);
+    }
+    // Real input reaches the window's QWindow first, which hands it on to the widget under the
+    // pointer or with the focus; that widget is looked at again when it arrives there.
+    if (watched->isWindowType()) {
+        const QWidget* window = m_allowed->window();
+        const QWindow* handle = window->windowHandle();
+        return handle != nullptr && watched == static_cast<const QObject*>(handle);
+    }
+    return false;
 }
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event)

@@ -14,8 +14,9 @@ namespace chimlark {
 //! the original platform would have it lost, and calls onEscape for a press of Escape. Qt itself
 //! would only defer that input (ExcludeUserInputEvents) and deliver it afterwards.
 //!
-//! Input to the window `allowed` and its children still arrives: a progress window's Cancel
-//! button stays usable while everything else waits.
+//! Input to the window `allowed` and its children still arrives, whether it comes to a widget or,
+//! as real input does, first to the window's QWindow: a progress window's Cancel button stays
+//! usable while everything else waits.
 class InputBlocker : public QObject
 {
 public:

@@ -62,6 +62,67 @@ bool sameFormat(const WaveHeader& header, const SF_INFO& info)
            info.samplerate == header.sampleRate;
 }
 
+constexpr std::int64_t sizeFieldBytes = 4;
+
+} // namespace
+
+namespace {
+
+using Source = WaveDecoder::Source;
+
+sf_count_t sourceLength(void* user)
+{
+    return static_cast<Source*>(user)->size;
+}
+
+sf_count_t sourceSeek(sf_count_t offset, int whence, void* user)
+{
+    auto& source = *static_cast<Source*>(user);
+    std::int64_t target = offset;
+    if (whence == SEEK_CUR)
+        target += source.offset;
+    else if (whence == SEEK_END)
+        target += source.size;
+    if (target < 0)
+        return -1;
+    source.offset = target;
+    return target;
+}
+
+sf_count_t sourceRead(void* buffer, sf_count_t count, void* user)
+{
+    auto& source = *static_cast<Source*>(user);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(source.descriptor, bytes + done, std::size_t(count - done), off_t(source.offset + done));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    if (source.openSizeField >= 0) {
+        const std::int64_t from = std::max(source.offset, source.openSizeField);
+        const std::int64_t to = std::min(source.offset + done, source.openSizeField + sizeFieldBytes);
+        for (std::int64_t i = from; i < to; ++i)
+            bytes[i - source.offset] = 0xFF;
+    }
+    source.offset += done;
+    return done;
+}
+
+sf_count_t sourceWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t sourceTell(void* user)
+{
+    return static_cast<Source*>(user)->offset;
+}
+
+SF_VIRTUAL_IO sourceIo{sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell};
+
 } // namespace
 
 WaveDecoder::~WaveDecoder()
@@ -93,20 +154,25 @@ bool WaveDecoder::open(const QString& path)
         return false;
     }
 
+    m_source = {
+        .descriptor = descriptor, .size = std::int64_t(status.st_size), .offset = 0, .openSizeField = -1};
+    // libsndfile takes a size of 0 at its word; all ones it reads as "up to the end".
+    if (header->dataRunsToEnd &&
+        (header->container == WaveContainer::Riff || header->container == WaveContainer::Rifx))
+        m_source.openSizeField = header->dataOffset - sizeFieldBytes;
     SF_INFO info{};
     // The descriptor stays ours, so that it is closed exactly once whatever libsndfile does.
-    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    SNDFILE* file = sf_open_virtual(&sourceIo, SFM_READ, &info, &m_source);
     if (file == nullptr) {
-        ::close(descriptor);
+        close();
         return false;
     }
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 || !sameFormat(*header, info)) {
         sf_close(file);
-        ::close(descriptor);
+        close();
         return false;
     }
     m_file = file;
-    m_descriptor = descriptor;
     m_sampleRate = info.samplerate;
     m_channels = info.channels;
     m_frames = std::min<std::int64_t>(info.frames, header->maxFrames());
@@ -116,7 +182,7 @@ bool WaveDecoder::open(const QString& path)
     m_unmovedFrames = 0;
     // An ADPCM decoder holds a block, read at once, and gives it out over many calls.
     m_maxUnmovedFrames = 2 * std::max(header->samplesPerBlock, 1);
-    m_fileOffset = ::lseek(descriptor, 0, SEEK_CUR);
+    m_fileOffset = m_source.offset;
     return true;
 }
 
@@ -124,10 +190,10 @@ void WaveDecoder::close()
 {
     if (m_file != nullptr)
         sf_close(m_file);
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
+    if (m_source.descriptor >= 0)
+        ::close(m_source.descriptor);
     m_file = nullptr;
-    m_descriptor = -1;
+    m_source = {};
     m_sampleRate = 0;
     m_channels = 0;
     m_frames = 0;
@@ -149,7 +215,7 @@ std::int64_t WaveDecoder::read(float* buffer, std::int64_t maxFrames)
         m_position = m_frames;
         return 0;
     }
-    const std::int64_t offset = ::lseek(m_descriptor, 0, SEEK_CUR);
+    const std::int64_t offset = m_source.offset;
     if (offset != m_fileOffset) {
         m_fileOffset = offset;
         m_unmovedFrames = 0;

@@ -46,15 +46,27 @@ public:
     std::int64_t read(float* buffer, std::int64_t maxFrames);
     bool failed() const { return m_failed; }
 
+    //! The file as libsndfile reads it (through callbacks of the decoder's own): its bytes, read
+    //! with pread from an offset of its own.
+    struct Source
+    {
+        int descriptor = -1;
+        std::int64_t size = 0;
+        std::int64_t offset = 0;
+        //! Where the data chunk's size field is shown as all ones (the data runs to the end of the
+        //! file, which libsndfile understands only in that form); -1 for none.
+        std::int64_t openSizeField = -1;
+    };
+
 private:
     sf_private_tag* m_file = nullptr;
-    int m_descriptor = -1;
+    Source m_source;
     int m_sampleRate = 0;
     int m_channels = 0;
     std::int64_t m_frames = 0;
     int m_format = 0;
     std::int64_t m_position = 0;
-    //! Frames given since the file offset last moved, and the most a decoder may hold in memory.
+    //! Frames given since the read offset last moved, and the most a decoder may hold in memory.
     std::int64_t m_unmovedFrames = 0;
     std::int64_t m_maxUnmovedFrames = 0;
     std::int64_t m_fileOffset = -1;

@@ -218,8 +218,10 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
             std::uint64_t dataSize = size;
             if (header.container == WaveContainer::Rf64 && size == 0xFFFFFFFFu && haveDs64)
                 dataSize = ds64DataSize;
-            else if (!wave64 && (size == 0 || size == 0xFFFFFFFFu))
+            else if (!wave64 && (size == 0 || size == 0xFFFFFFFFu)) {
                 dataSize = std::uint64_t(fileSize); // a recording never finished: all that follows
+                header.dataRunsToEnd = true;
+            }
             header.dataOffset = body;
             header.dataBytes =
                 std::int64_t(std::min<std::uint64_t>(dataSize, std::uint64_t(fileSize - body)));

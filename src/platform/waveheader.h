@@ -41,6 +41,9 @@ struct WaveHeader
     std::int64_t dataOffset = 0;
     //! The bytes of the data chunk that are really in the file: never more than it holds.
     std::int64_t dataBytes = 0;
+    //! The data chunk's size says 0 or all ones, as a recording never finished leaves it: the data
+    //! runs to the end of the file.
+    bool dataRunsToEnd = false;
 
     //! The most frames dataBytes can hold in this encoding (a last, partial block by the bytes it has).
     std::int64_t maxFrames() const;

@@ -257,6 +257,14 @@ void WaveDecoderTest::boundsFramesByBytes_data()
         << wave64File(1, 1, 44100, 2, 16, {}, 0x7FFFFFFFFFFFFF00ull, samples) << qint64(2205);
     QTest::newRow("RIFF claiming 4 GB") << waveHeader(1, 1, 44100, 16, 0xFFFFFFF0u) + samples << qint64(2205);
     QTest::newRow("RIFF cut in a frame") << waveHeader(1, 2, 44100, 16, 4410) + samples << qint64(1102);
+    // A recorder that never finished its file leaves the data chunk's size at 0 or all ones, the
+    // RIFF size as it stood: both play to the end of the file's bytes.
+    QByteArray unfinished = waveHeader(1, 1, 44100, 16, 4410) + samples;
+    unfinished.replace(40, 4, QByteArray(4, '\0'));
+    QTest::newRow("RIFF data size 0") << unfinished << qint64(2205);
+    unfinished.replace(40, 4, QByteArray(4, '\xff'));
+    QTest::newRow("RIFF data size all ones") << unfinished << qint64(2205);
+    QTest::newRow("RIFF and data sizes 0") << waveHeader(1, 1, 44100, 16, 0) + samples << qint64(2205);
 }
 
 void WaveDecoderTest::boundsFramesByBytes()
