@@ -17,7 +17,7 @@ packages=(
     clang libclang-rt-14-dev
     # The desktop: event sounds, the X connection, and the end-to-end layer's X server, window
     # manager and PipeWire sound server.
-    libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev
+    libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev
     openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
     # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
     gvfs libglib2.0-bin

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ XServer::XServer()
 
 XServer::~XServer()
 {
+    if (m_connection && m_requestor)
+        xcb_destroy_window(m_connection, xcb_window_t(m_requestor));
     if (m_connection)
         xcb_disconnect(m_connection);
 }
@@ -211,6 +214,13 @@ unsigned long XServer::activeWindow()
     return active.isEmpty() ? 0 : active.first();
 }
 
+unsigned long XServer::inputFocus()
+{
+    const Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return focus ? focus->focus : 0;
+}
+
 std::optional<QRect> XServer::clientRect(unsigned long window)
 {
     const Reply<xcb_get_geometry_reply_t> geometry(
@@ -225,12 +235,77 @@ std::optional<QRect> XServer::clientRect(unsigned long window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-QMargins XServer::frameExtents(unsigned long window)
+void XServer::clearClipboard()
 {
-    const QList<unsigned long> extents = windowsIn(property(window, "_NET_FRAME_EXTENTS"));
-    if (extents.size() != 4)
+    xcb_set_selection_owner(m_connection, XCB_NONE, atom("CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
+unsigned long XServer::clipboardOwner()
+{
+    const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, atom("CLIPBOARD")), nullptr));
+    return owner ? owner->owner : 0;
+}
+
+std::optional<QString> XServer::clipboardText(std::chrono::milliseconds timeout)
+{
+    if (m_requestor == 0) {
+        // A window of this connection's own, never mapped, to receive the text on.
+        m_requestor = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, xcb_window_t(m_requestor), screenRoot(), 0, 0,
+                          1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    const unsigned into = atom("CHIMLARK_CLIPBOARD");
+    xcb_convert_selection(m_connection, xcb_window_t(m_requestor), atom("CLIPBOARD"), atom("UTF8_STRING"),
+                          into, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const Reply<xcb_generic_event_t> event(xcb_poll_for_event(m_connection));
+        if (event && (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (notify->property == XCB_ATOM_NONE)
+                return std::nullopt;
+            return QString::fromUtf8(property(m_requestor, "CHIMLARK_CLIPBOARD"));
+        }
+        if (!event) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+}
+
+QString XServer::pointerShape()
+{
+    // The extension answers only a client that said which version it speaks.
+    const Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        m_connection,
+        xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    if (!version)
         return {};
-    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+    const Reply<xcb_xfixes_get_cursor_image_and_name_reply_t> cursor(
+        xcb_xfixes_get_cursor_image_and_name_reply(
+            m_connection, xcb_xfixes_get_cursor_image_and_name(m_connection), nullptr));
+    if (!cursor)
+        return {};
+    return QString::fromLatin1(xcb_xfixes_get_cursor_image_and_name_name(cursor.get()),
+                               xcb_xfixes_get_cursor_image_and_name_name_length(cursor.get()));
+}
+
+bool XServer::keyboardIsFree()
+{
+    const Reply<xcb_grab_keyboard_reply_t> grab(
+        xcb_grab_keyboard_reply(m_connection,
+                                xcb_grab_keyboard(m_connection, 0, screenRoot(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS)
+        return false;
+    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return true;
 }
 
 void XServer::moveTo(QPoint point)

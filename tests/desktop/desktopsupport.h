@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -44,10 +43,23 @@ public:
     qint64 processOf(unsigned long window);
     bool isViewable(unsigned long window);
     unsigned long activeWindow();
+    //! The window that gets the keyboard's input now.
+    unsigned long inputFocus();
     //! The window's own area on the screen, its frame left out.
     std::optional<QRect> clientRect(unsigned long window);
-    //! The frame the window manager put round the window (_NET_FRAME_EXTENTS).
-    QMargins frameExtents(unsigned long window);
+
+    //! The clipboard: emptied, its owner (0 for none), and its text as its owner gives it (nothing
+    //! by the deadline).
+    void clearClipboard();
+    unsigned long clipboardOwner();
+    std::optional<QString> clipboardText(std::chrono::milliseconds timeout);
+
+    //! The name of the pointer's shape where it stands now ("left_ptr", "watch"...), as the cursor
+    //! theme calls it; empty for a shape without a name.
+    QString pointerShape();
+
+    //! Whether no client holds the keyboard (a window manager moving a window does).
+    bool keyboardIsFree();
 
     //! Moves the pointer to a point of the screen; clicks there; presses and releases a button.
     void moveTo(QPoint point);
@@ -64,6 +76,7 @@ private:
     QByteArray property(unsigned long window, const char* name, unsigned type = 0);
 
     xcb_connection_t* m_connection = nullptr;
+    unsigned long m_requestor = 0;
 };
 
 //! Everything the test sink plays ($CHIMLARK_TEST_MONITOR: s16le, 48000 Hz, 2 channels).

@@ -225,7 +225,8 @@ bool ShippedProgram::waitUntilGone(unsigned long window, std::chrono::millisecon
 
 bool ShippedProgram::waitForFocus(unsigned long window, std::chrono::milliseconds timeout)
 {
-    return waitUntil([&] { return m_x.activeWindow() == window; }, timeout);
+    // The window manager says so, and the keyboard's input goes there.
+    return waitUntil([&] { return m_x.activeWindow() == window && m_x.inputFocus() == window; }, timeout);
 }
 
 QList<unsigned long> ShippedProgram::unmanagedWindows()
