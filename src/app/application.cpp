@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -58,18 +59,12 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                MediaLoader::instance().openInBackground();
                 // Once open, the services are made here, on the GUI thread; the warning sound then
                 // connects to the sound server, sparing the first beep the wait.
-                auto* poll = new QTimer(this);
-                connect(poll, &QTimer::timeout, this, [this, poll] {
-                    if (!MediaLoader::instance().isSettled())
-                        return;
-                    poll->deleteLater();
+                MediaLoader::instance().openInBackground(this, [this] {
                     m_beep.prepare();
                     m_sound.prepare();
                 });
-                poll->start(5);
             });
         }
         return false;
@@ -87,26 +82,24 @@ int runApplication(int argc, char** argv)
     // A write past the file-size limit fails as an error instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Help and version answer without a display.
-    const CommandLine early = parseCommandLine(argumentsOf(argc, argv));
-    if (early.action == CommandLine::Help) {
+    // Every answer that needs no window comes before the toolkit looks for a display.
+    const CommandLine commandLine = parseCommandLine(withoutToolkitOptions(argumentsOf(argc, argv)));
+    if (commandLine.action == CommandLine::Help) {
         print(stdout, helpText());
         return 0;
     }
-    if (early.action == CommandLine::Version) {
+    if (commandLine.action == CommandLine::Version) {
         print(stdout, versionText());
         return 0;
     }
-
-    QApplication app(argc, argv);
-    // Parsed again without the options Qt itself took (-platform and the like).
-    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
     if (commandLine.action == CommandLine::Misuse) {
         print(stderr, commandLine.message + QLatin1Char('\n') + helpText());
         return 2;
     }
     if (!commandLine.message.isEmpty())
         print(stderr, commandLine.message + QLatin1Char('\n'));
+
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
@@ -127,14 +120,21 @@ int runApplication(int argc, char** argv)
     frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes});
     if (commandLine.request)
         window.setStartRequest(*commandLine.request);
-    else if (!commandLine.message.isEmpty())
+    else if (!commandLine.openFailure.isEmpty()) {
         // A path that is not there opens what a first run opens: the program's own directory.
         window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
+        window.setStartMessage(commandLine.openFailure);
+    }
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     window.Load();
     new AfterFirstPaint(window, beep, sound);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The settings are on disk, and no file operation runs any more: each ends within its handler,
+    // before the event loop can return. What is left is memory, which ending the process frees at
+    // once; the destructors would free a big folder's list entry by entry, for seconds.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace chimlark

@@ -5,6 +5,8 @@
 #include "filenames.h"
 #include "platformerror.h"
 
+#include <algorithm>
+
 namespace chimlark {
 
 CommandLine parseCommandLine(const QByteArrayList& arguments)
@@ -16,9 +18,9 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
         if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "--help" || argument == "-h")) {
-            return {.action = CommandLine::Help, .request = {}, .message = {}};
+            return {.action = CommandLine::Help, .request = {}, .message = {}, .openFailure = {}};
         } else if (options && argument == "--version") {
-            return {.action = CommandLine::Version, .request = {}, .message = {}};
+            return {.action = CommandLine::Version, .request = {}, .message = {}, .openFailure = {}};
         } else if (options && argument.startsWith('-') && argument.size() > 1) {
             line.action = CommandLine::Misuse;
             line.message = QStringLiteral("chimlark32: 不明なオプションです: %1")
@@ -41,8 +43,50 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
     } catch (const PlatformError& error) {
         line.message =
             QStringLiteral("chimlark32: %1: %2").arg(displayFileName(paths.first()), error.message());
+        line.openFailure = displayFileName(paths.first()) + QLatin1Char('\n') + error.message();
     }
     return line;
+}
+
+QByteArrayList withoutToolkitOptions(const QByteArrayList& arguments)
+{
+    // As Qt 6 reads them, with one dash or two.
+    static const QByteArrayList withValue{"-platform",
+                                          "-platformpluginpath",
+                                          "-platformtheme",
+                                          "-plugin",
+                                          "-qwindowgeometry",
+                                          "-qwindowtitle",
+                                          "-qwindowicon",
+                                          "-session",
+                                          "-display",
+                                          "-geometry",
+                                          "-title",
+                                          "-icon",
+                                          "-name",
+                                          "-style",
+                                          "-stylesheet"};
+    static const QByteArrayList alone{"-reverse", "-widgetcount", "-testability",
+                                      "-nograb",  "-dograb",      "-sync"};
+    static const QByteArrayList joined{"-style=", "-stylesheet=", "-qmljsdebugger="};
+    QByteArrayList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (argument == "--") {
+            kept += arguments.mid(i);
+            break;
+        }
+        const QByteArray option = argument.startsWith("--") ? argument.mid(1) : argument;
+        if (withValue.contains(option)) {
+            ++i;
+            continue;
+        }
+        if (alone.contains(option) || std::any_of(joined.begin(), joined.end(),
+                                                  [&](const QByteArray& j) { return option.startsWith(j); }))
+            continue;
+        kept += argument;
+    }
+    return kept;
 }
 
 QString helpText()

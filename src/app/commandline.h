@@ -27,7 +27,13 @@ struct CommandLine
     std::optional<OpenRequest> request;
     //! Why a path cannot be opened (the window then opens as a first run would), or the misuse.
     QString message;
+    //! The path that cannot be opened and the system's words for why, for a message box.
+    QString openFailure;
 };
+
+//! The arguments without the toolkit's own options (-platform NAME, -style NAME, -reverse and the
+//! like), which Qt takes for itself once it starts.
+QByteArrayList withoutToolkitOptions(const QByteArrayList& arguments);
 
 //! Reads the arguments after the program's name, as bytes: each is a file name, decoded
 //! losslessly. The first --help or --version wins; "--" ends the options.

@@ -7,6 +7,8 @@
 #include "platformerror.h"
 
 #include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace chimlark {
 
@@ -72,19 +75,27 @@ MediaLoader::State& MediaLoader::state()
     return state;
 }
 
-void MediaLoader::openInBackground()
+void MediaLoader::openInBackground(QObject* receiver, std::function<void()> settled)
 {
     State& s = state();
     const std::lock_guard lock(s.mutex);
-    if (!s.opened.valid())
-        s.opened = std::async(std::launch::async, openModule).share();
-}
-
-bool MediaLoader::isSettled()
-{
-    State& s = state();
-    const std::lock_guard lock(s.mutex);
-    return s.opened.valid() && s.opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (s.opened.valid())
+        return;
+    auto promise = std::make_shared<std::promise<Opened>>();
+    s.opened = promise->get_future().share();
+    // The call is queued to an object that never goes, made on this thread: the thread may end
+    // after the receiver, and even after the application.
+    static QObject* const handOver = new QObject;
+    std::thread([promise, guard = QPointer<QObject>(receiver), settled = std::move(settled)] {
+        promise->set_value(openModule());
+        QMetaObject::invokeMethod(
+            handOver,
+            [guard, settled] {
+                if (guard)
+                    settled();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 const MediaModule* MediaLoader::module()
@@ -168,8 +179,11 @@ void DeferredSoundService::prepare()
 QByteArray moveToTrashThroughModule(const QByteArray& name)
 {
     const MediaModule* module = MediaLoader::instance().module();
+    // In the interface's language like every other message; the loader's own words went to
+    // standard error.
     if (module == nullptr)
-        throw PlatformError(MediaLoader::instance().failure());
+        throw PlatformError(
+            QStringLiteral("部品 libchimlark32-media.so を読み込めないため、ごみ箱に移せません"));
     return module->moveToTrash(name);
 }
 

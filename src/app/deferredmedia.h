@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace chimlark {
 
@@ -21,10 +24,10 @@ class MediaLoader
 public:
     static MediaLoader& instance();
 
-    //! Starts opening the module on a thread of its own. Does nothing once it is open or opening.
-    void openInBackground();
-    //! Whether module() would return without waiting.
-    bool isSettled();
+    //! Starts opening the module on a thread of its own, which then hands it over by a queued call
+    //! of settled on receiver's thread (the GUI thread), whether it opened or not; nothing is called
+    //! once receiver is gone. Does nothing once the module is open or opening.
+    void openInBackground(QObject* receiver, std::function<void()> settled);
     //! The module, opened now if no thread opens it, else once that thread is done. Null where it
     //! cannot be opened; the reason is printed once, on standard error.
     const MediaModule* module();

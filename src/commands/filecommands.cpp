@@ -85,7 +85,9 @@ void copySelectedFile(FileCommandContext& context)
 
     context.services.pointer.SetBusyPointer(PointerService::Hourglass);
     const bool copied =
-        frmCopyProgress(name, &context.window).copy(context.services.files, source, destination);
+        frmCopyProgress(name, &context.window,
+                        {.width = context.state.FontWidth, .height = context.state.FontHeight})
+            .copy(context.services.files, source, destination);
     context.services.pointer.SetBusyPointer(PointerService::Default);
     if (!copied)
         return; // cancelled: nothing was changed, so nothing is counted or logged

@@ -3,15 +3,20 @@
 #include "frmcopyprogress.h"
 
 #include "commandbutton.h"
+#include "dialoglayouts.h"
 #include "filenames.h"
 #include "fileservice.h"
 #include "inputblocker.h"
+#include "twips.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace chimlark {
 
@@ -45,11 +50,12 @@ public:
     std::atomic<bool> m_cancelled{false};
 };
 
-frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent, FontUnits units)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_fileName(displayFileName(fileName)), m_units(units)
 {
     setWindowTitle(QStringLiteral("Chimlark:ファイルのコピー"));
-    m_lblFileName = new QLabel(displayFileName(fileName), this);
+    m_lblFileName = new QLabel(m_fileName, this);
     m_lblFileName->setTextFormat(Qt::PlainText);
     m_barProgress = new QProgressBar(this);
     m_barProgress->setRange(0, BarSteps);
@@ -59,16 +65,44 @@ frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent)
     m_cmdCancel->setEnabled(false);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblFileName);
-    layout->addWidget(m_barProgress);
-    layout->addWidget(m_cmdCancel, 0, Qt::AlignRight);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
     m_poll = new QTimer(this);
     m_poll->setInterval(50);
     connect(m_poll, &QTimer::timeout, this, &frmCopyProgress::poll);
+}
+
+void frmCopyProgress::layOut(qint64 total)
+{
+    m_laidOutFor = total;
+    FontUnits units = m_units;
+    if (units.width <= 0 || units.height <= 0) {
+        // The reference glyph in this window's own font.
+        const QFontMetrics metrics(font());
+        units = {.width = qint16(std::lround(twips::fromPixels(metrics.horizontalAdvance(QChar(0x611B))))),
+                 .height = qint16(std::lround(twips::fromPixels(metrics.height())))};
+    }
+    const double W = units.width;
+    const QLocale locale;
+    const QString counts = locale.toString(total) + QStringLiteral(" / ") + locale.toString(total);
+    QFont titleFont = font();
+    titleFont.setBold(true); // as most window managers draw titles
+    // The name up to 40 W, cut in its middle beyond; the counts of the whole file with room round
+    // them; the title with room for the frame's buttons beside it.
+    const double content = std::max(
+        {std::min(twips::fromPixels(m_lblFileName->fontMetrics().horizontalAdvance(m_fileName)) + W, 40 * W),
+         twips::fromPixels(m_barProgress->fontMetrics().horizontalAdvance(counts)) + 4 * W,
+         twips::fromPixels(QFontMetrics(titleFont).horizontalAdvance(windowTitle())) + 5 * W});
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    CopyProgressControls controls{.window = *this,
+                                  .lblFileName = *m_lblFileName,
+                                  .barProgress = *m_barProgress,
+                                  .cmdCancel = *m_cmdCancel};
+    LayoutCopyProgressWindow(controls, units, content);
+    setFixedSize(size());
+    const QString shown =
+        m_lblFileName->fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, m_lblFileName->width());
+    m_lblFileName->setText(shown);
+    m_lblFileName->setToolTip(shown == m_fileName ? QString() : m_fileName);
 }
 
 frmCopyProgress::~frmCopyProgress() = default;
@@ -125,8 +159,12 @@ void frmCopyProgress::poll()
     const QLocale locale;
     m_barProgress->setFormat(locale.toString(copied) + QStringLiteral(" / ") + locale.toString(total));
     m_cmdCancel->setEnabled(m_progress->m_cancellable && !m_progress->m_cancelled);
-    if (!isVisible() && std::chrono::steady_clock::now() - m_start >= s_showDelay)
+    if (!isVisible() && std::chrono::steady_clock::now() - m_start >= s_showDelay) {
+        layOut(total);
         show();
+    } else if (isVisible() && total != m_laidOutFor) {
+        layOut(total); // shown before the copy had told its size
+    }
 }
 
 // Cancel, Escape and the close box all land here.

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "fontunits.h"
+
 #include <QDialog>
 
 #include <atomic>
@@ -24,7 +26,9 @@ class frmCopyProgress : public QDialog
 {
     Q_OBJECT
 public:
-    frmCopyProgress(const QString& fileName, QWidget* parent = nullptr);
+    //! units: the interface's font units the window is laid out in; where none were measured, the
+    //! window measures its own font.
+    frmCopyProgress(const QString& fileName, QWidget* parent = nullptr, FontUnits units = {});
     ~frmCopyProgress() override;
 
     //! Copies source to destination on a worker thread while the program's windows repaint and the
@@ -45,12 +49,17 @@ private:
     class Progress;
 
     void poll();
+    //! Sizes the window for its name, its title and the counts of a file of total bytes.
+    void layOut(qint64 total);
 
     QLabel* m_lblFileName = nullptr;
     QProgressBar* m_barProgress = nullptr;
     CommandButton* m_cmdCancel = nullptr;
     QTimer* m_poll = nullptr;
     Progress* m_progress = nullptr;
+    QString m_fileName; // as shown, whole
+    FontUnits m_units;
+    qint64 m_laidOutFor = -1;
     std::chrono::steady_clock::time_point m_start;
 };
 

@@ -5,6 +5,8 @@
 #include "layoutrules.h"
 #include "twips.h"
 
+#include <algorithm>
+
 namespace chimlark {
 
 void LayoutFileRenameDialog(FileRenameDialogControls& c, FontUnits units, QSizeF screenTwips)
@@ -53,6 +55,25 @@ void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& c, FontUnits units, 
         {c.window, (screenHeight - Height(c.window)) / 2, (screenWidth - Width(c.window)) / 2,
          Left(c.cmdCancel) + Width(c.cmdCancel) + W,
          Top(c.txtCopyDirectory) + Height(c.txtCopyDirectory) + 1.5 * H, heightWidthTopLeft},
+    };
+    applyRules(rules);
+}
+
+void LayoutCopyProgressWindow(CopyProgressControls& c, FontUnits units, double contentWidth)
+{
+    using namespace layout;
+    const double W = units.width;
+    const double H = units.height;
+
+    const Rule rules[] = {
+        {c.lblFileName, 0.5 * H, W, std::max(24 * W, contentWidth), 1.5 * H},
+        {c.barProgress, Top(c.lblFileName) + Height(c.lblFileName) + 0.3 * H, Left(c.lblFileName),
+         Width(c.lblFileName), 1.5 * H},
+        // Cancel ends where the bar ends.
+        {c.cmdCancel, Top(c.barProgress) + Height(c.barProgress) + 0.5 * H,
+         Left(c.barProgress) + Width(c.barProgress) - 6 * W, 6 * W, 2 * H},
+        {c.window, notSet, notSet, Left(c.lblFileName) + Width(c.lblFileName) + W,
+         Top(c.cmdCancel) + Height(c.cmdCancel) + 2 * H, heightWidthTopLeft},
     };
     applyRules(rules);
 }

@@ -41,4 +41,18 @@ struct CopyDirectoryDialogControls
 //! given size in twips. The drive list keeps its height.
 void LayoutCopyDirectoryDialog(CopyDirectoryDialogControls& controls, FontUnits units, QSizeF screenTwips);
 
+//! The controls of the copy's progress window that its layout places.
+struct CopyProgressControls
+{
+    QWidget& window;
+    QWidget& lblFileName;
+    QWidget& barProgress;
+    QWidget& cmdCancel;
+};
+
+//! Arranges the copy's progress window in font units: the file name, the bar under it and Cancel
+//! under the bar's right end, the name and the bar contentWidth twips wide (at least 24 W), and
+//! sizes the window round them. Its place is left to the toolkit (over the window it serves).
+void LayoutCopyProgressWindow(CopyProgressControls& controls, FontUnits units, double contentWidth);
+
 } // namespace chimlark

@@ -37,7 +37,6 @@
 #include "taborder.h"
 #include "textbox.h"
 #include "twips.h"
-#include "waveinfo.h"
 #include "windowkeys.h"
 #include "windowplacement.h"
 
@@ -50,6 +49,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace chimlark {
 
@@ -134,7 +135,7 @@ void frmChimlark32::createControls()
     // The whole name, which the list may cut; the format is read from the header only when an
     // entry is hovered.
     m_filWave->setToolTipProvider([this](const QString& name) {
-        const QString format = waveFormatSummary(JoinPath(m_filWave->Path(), name));
+        const QString format = m_services.sound.formatSummary(JoinPath(m_filWave->Path(), name));
         return format.isEmpty() ? displayFileName(name) : displayFileName(name) + QLatin1Char('\n') + format;
     });
     m_cmdWave = new CommandButton(d.caption(u"cmdWave"_s), m_fraWaveDirectory);
@@ -281,6 +282,10 @@ void frmChimlark32::Load()
         }
     } catch (const PlatformError&) {
     }
+    // A message of the steps above waited in an event loop, where the window system may have told
+    // the window, not yet shown, of another place: it stands where it was placed all the same.
+    if (geometry() != m_placement)
+        setGeometry(m_placement);
     m_folderWatch->setFolder(m_filWave->Path());
     m_cmdExit->setFocus(Qt::OtherFocusReason);
 }
@@ -288,6 +293,23 @@ void frmChimlark32::Load()
 void frmChimlark32::setStartRequest(const OpenRequest& request)
 {
     m_startRequest = request;
+}
+
+void frmChimlark32::setStartMessage(const QString& message)
+{
+    m_startMessage = message;
+}
+
+void frmChimlark32::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startMessage.isEmpty())
+        return;
+    // After the show has gone through, so that the box stands over the window.
+    QTimer::singleShot(0, this, [this, message = std::exchange(m_startMessage, {})] {
+        Busy busy(*this);
+        m_services.messages.ShowMessage(message, MessageBoxService::OkExclamation);
+    });
 }
 
 void frmChimlark32::Open(const OpenRequest& request)
@@ -417,10 +439,12 @@ void frmChimlark32::placeWindow()
         if (isReachable(frame, screenGeometries())) {
             twips::setTop(*this, *top);
             twips::setLeft(*this, *left);
+            m_placement = geometry();
             return;
         }
     }
     centreOnScreen(*this, screenSizeTwips());
+    m_placement = geometry();
 }
 
 void frmChimlark32::restoreDirectory()

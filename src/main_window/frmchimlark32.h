@@ -41,6 +41,10 @@ public:
     //! this run only; call before Load. The settings are read and saved as ever.
     void setStartRequest(const OpenRequest& request);
 
+    //! A message (style 48, default title) to show once the window is up, the first time only:
+    //! why the folder asked for could not be opened, say.
+    void setStartMessage(const QString& message);
+
     //! The start-up sequence; call once before showing the window.
     void Load();
 
@@ -97,6 +101,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -142,6 +147,8 @@ private:
     int m_busy = 0;
     bool m_followPending = false;
     std::optional<OpenRequest> m_startRequest;
+    QString m_startMessage;
+    QRect m_placement; // the client area as the start-up placed it
     FolderWatch* m_folderWatch = nullptr;
 
     CommandButton* m_cmdExit = nullptr;

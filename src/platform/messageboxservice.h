@@ -17,6 +17,7 @@ public:
         OkStop = 16,
         OkCancelQuestion = 33,
         YesNoQuestion = 36,
+        OkExclamation = 48,
         OkCancelExclamation = 49,
     };
     //! Answers.

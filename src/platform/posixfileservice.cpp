@@ -530,6 +530,10 @@ void PosixFileService::remove(const QString& path)
     struct stat linkStat; // what the trash moves: a link itself, not its target
     if (::lstat(name.constData(), &linkStat) != 0)
         throwSystemError(errno);
+    // Nothing can take a file off a read-only volume, the trash no more than a delete for good.
+    struct statvfs volume;
+    if (::statvfs(parentDirectory(name).constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        throwSystemError(EROFS);
 
     QByteArray original = m_trash(name);
     if (original.isEmpty())

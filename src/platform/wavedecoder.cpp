@@ -78,12 +78,10 @@ sf_count_t sourceLength(void* user)
 sf_count_t sourceSeek(sf_count_t offset, int whence, void* user)
 {
     auto& source = *static_cast<Source*>(user);
-    std::int64_t target = offset;
-    if (whence == SEEK_CUR)
-        target += source.offset;
-    else if (whence == SEEK_END)
-        target += source.size;
-    if (target < 0)
+    const std::int64_t base = whence == SEEK_CUR ? source.offset : whence == SEEK_END ? source.size : 0;
+    // A crafted chunk size asks for offsets past the 64-bit range: a failed seek, as lseek's.
+    std::int64_t target = 0;
+    if (__builtin_add_overflow(base, std::int64_t(offset), &target) || target < 0)
         return -1;
     source.offset = target;
     return target;

@@ -3,6 +3,7 @@
 #include "widgetservices.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -34,6 +35,9 @@ MessageBoxService::Answer WidgetMessageBoxService::ShowMessage(const QString& pr
         buttons = QMessageBox::Yes | QMessageBox::No;
         first = QMessageBox::Yes;
         escape = QMessageBox::No;
+        break;
+    case OkExclamation:
+        icon = QMessageBox::Warning;
         break;
     case OkCancelExclamation:
         icon = QMessageBox::Warning;
@@ -78,6 +82,28 @@ void WidgetPointerService::SetBusyPointer(Shape shape)
         QGuiApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+//! Closing the help window only hides it. A window that Qt closes loses its window in the system,
+//! and the next one would stand wherever the window manager puts a new window.
+class HideOnClose : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !watched->isWidgetType())
+            return false;
+        event->ignore();
+        static_cast<QWidget*>(watched)->hide();
+        return true;
+    }
+};
+
+} // namespace
+
 void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int command, int topic)
 {
     if (command != HELP_CONTEXT)
@@ -94,6 +120,11 @@ void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int comma
         // Escape closes it, as it closes every other window of the program.
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_browser);
         QObject::connect(escape, &QShortcut::activated, m_browser, &QWidget::close);
+        m_browser->installEventFilter(new HideOnClose(m_browser));
+    } else if (!m_browser->isVisible() && m_browser->testAttribute(Qt::WA_WState_Created)) {
+        // Shown before: where the user left it, said to the window manager as the program's own
+        // place for it, which it keeps rather than placing the window anew.
+        m_browser->move(m_browser->pos());
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath());
     m_browser->setSource(url);

@@ -11,12 +11,30 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace chimlark;
 using namespace chimlark::test;
+
+namespace {
+
+//! Starts the program itself where no display can be reached, on the X11 platform.
+void startWithoutADisplay(QProcess& program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), arguments);
+}
+
+} // namespace
 
 //! The command line: what each argument asks for, and the window opened with it.
 class CommandLineTest : public QObject
@@ -34,6 +52,9 @@ private slots:
     void helpAndVersionAnswerOnStandardOutput_data();
     void helpAndVersionAnswerOnStandardOutput();
     void theLauncherOpensOnlyTheLibraryWhereItLies();
+    void misuseAnswersWithoutADisplay_data();
+    void misuseAnswersWithoutADisplay();
+    void aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp();
 
 private:
     std::unique_ptr<MainWindowFixture> m_f;
@@ -177,11 +198,7 @@ void CommandLineTest::helpAndVersionAnswerOnStandardOutput()
     QFETCH(QString, option);
     QFETCH(QString, expected);
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(CHIMLARK_PROGRAM), {option});
+    startWithoutADisplay(program, {option});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -218,6 +235,66 @@ void CommandLineTest::theLauncherOpensOnlyTheLibraryWhereItLies()
     QCOMPARE(program.readAllStandardError(), QByteArray());
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), versionText());
+}
+
+void CommandLineTest::misuseAnswersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")}
+                                    << QStringLiteral("chimlark32: 不明なオプションです: --bogus");
+    QTest::newRow("after a toolkit option")
+        << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-x")}
+        << QStringLiteral("chimlark32: 不明なオプションです: -x");
+    QTest::newRow("two paths") << QStringList{QStringLiteral("/"), QStringLiteral("/tmp")}
+                               << QStringLiteral("chimlark32: 開けるのはフォルダーかファイルひとつだけです");
+}
+
+// The program itself, with no display at all: misuse is told on standard error with the usage
+// and exit code 2, before the toolkit looks for a display.
+void CommandLineTest::misuseAnswersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess program;
+    startWithoutADisplay(program, arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message + QLatin1Char('\n') + helpText());
+}
+
+// Started from a file manager nobody reads standard error: the window tells it too, in a box of
+// its own once it shows, with the system's words.
+void CommandLineTest::aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp()
+{
+    const QString gone = m_f->dir.filePath(QStringLiteral("gone/folder"));
+    const CommandLine line = parseCommandLine({encodeFileName(gone)});
+    QVERIFY(!line.request);
+    QVERIFY(line.openFailure.contains(gone));
+    QVERIFY(line.openFailure.contains(QString::fromLocal8Bit(::strerror(ENOENT))));
+
+    frmChimlark32& w = m_f->create();
+    w.setStartRequest({.directory = m_f->application.path, .fileName = {}});
+    w.setStartMessage(line.openFailure);
+    bool visibleWhenShown = false;
+    m_f->fakes->messages.onShow = [&](const ShownMessage&) { visibleWhenShown = w.isVisible(); };
+    w.Load();
+    QVERIFY(m_f->fakes->messages.shown.isEmpty());
+    w.show();
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->fakes->messages.shown.size(), 1, 2000);
+    const ShownMessage& shown = m_f->fakes->messages.shown.first();
+    QCOMPARE(shown.prompt, line.openFailure);
+    QCOMPARE(int(shown.style), 48);
+    QCOMPARE(shown.title, QStringLiteral("Chimlark32"));
+    QVERIFY(visibleWhenShown);
+    // Once only: showing the window again says nothing more.
+    w.hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_f->fakes->messages.shown.size(), 1);
 }
 
 CHIMLARK_TEST_MAIN(CommandLineTest)

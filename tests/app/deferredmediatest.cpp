@@ -9,6 +9,7 @@
 #include "testmain.h"
 
 #include <QTest>
+#include <QThread>
 
 using namespace chimlark;
 using namespace chimlark::test;
@@ -20,9 +21,30 @@ class DeferredMediaTest : public QObject
     Q_OBJECT
 
 private slots:
+    // First: the loader opens the module once per process.
+    void theLoadingThreadHandsOverOnTheGuiThread();
     void withoutTheModuleAFileIsUnplayable();
     void withoutTheModuleDeleteFailsAndKeepsTheFile();
 };
+
+// Opened or not, the module is handed over by a call queued to the GUI thread, not polled for.
+void DeferredMediaTest::theLoadingThreadHandsOverOnTheGuiThread()
+{
+    QObject receiver;
+    int calls = 0;
+    Qt::HANDLE thread = nullptr;
+    MediaLoader::instance().openInBackground(&receiver, [&] {
+        ++calls;
+        thread = QThread::currentThreadId();
+    });
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+    QCOMPARE(thread, QThread::currentThreadId());
+    // Asked again, the loader is settled already and calls nothing more.
+    MediaLoader::instance().openInBackground(&receiver, [&] { ++calls; });
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+}
 
 void DeferredMediaTest::withoutTheModuleAFileIsUnplayable()
 {
@@ -48,9 +70,12 @@ void DeferredMediaTest::withoutTheModuleDeleteFailsAndKeepsTheFile()
         QFAIL("a missing module must not offer to delete for good");
     } catch (const PlatformError& error) {
         failed = true;
-        // The loader's own words, naming what is missing.
+        // In the interface's language, naming what is missing; the loader's English stays on
+        // standard error.
         QVERIFY2(error.message().contains(QStringLiteral("libchimlark32-media.so")),
                  qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("ごみ箱に移せません")), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(MediaLoader::instance().failure()), qPrintable(error.message()));
     }
     QVERIFY(failed);
     QVERIFY(dir.exists(QStringLiteral("take 1.wav")));

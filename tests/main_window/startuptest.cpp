@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,8 @@ private slots:
     void removedSavedDirectoryShowsTheDrivesCurrentDirectory();
     void unavailableSavedDriveLeavesTheListsWhereTheyStood();
     void unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn();
+    void driveMessageAtStartUpKeepsTheWindowsPlace_data();
+    void driveMessageAtStartUpKeepsTheWindowsPlace();
     void directoryWithoutWavesDisablesTheCommands();
     void copyDestinationEqualToTheDirectoryKeepsCopyDisabled();
     void pathChangeAndSelectionFollowTheEnablingTable();
@@ -245,6 +248,62 @@ void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
     QCOMPARE(w.drvWave().Drive(), card);
     QCOMPARE(w.dirWave().Path(), rec);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
+}
+
+void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved position") << true;
+    QTest::newRow("no saved position: centred") << false;
+}
+
+// The window is placed before the drive message of the start-up; a message box's event loop
+// meanwhile does not move it, and the next run finds the same place saved.
+void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
+{
+    QFETCH(bool, saved);
+    MainWindowFixture f;
+    const QString card = f.dir.createDirectory(QStringLiteral("card"));
+    const QString rec = f.dir.createDirectory(QStringLiteral("card/rec"));
+    f.fakes->volumes.roots = {QStringLiteral("/"), card};
+    f.saveSetting(QStringLiteral("InitDirectory"), rec);
+    if (saved) {
+        f.saveSetting(QStringLiteral("FormLocationTop"), QStringLiteral("1500"));
+        f.saveSetting(QStringLiteral("FormLocationLeft"), QStringLiteral("3000"));
+    }
+    for (const QString& path : {f.dir.path(), f.dir.filePath(QStringLiteral("config")),
+                                f.dir.filePath(QStringLiteral("config/Chimlark32")), f.application.path})
+        setMode(path, 0755);
+    setMode(f.settingsFile(), 0644);
+    setMode(card, 0711);
+    // The box waits for its answer in an event loop of its own, as a real one does.
+    f.fakes->messages.onShow = [](const ShownMessage&) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Chimlark32"), QStringLiteral("…"));
+        QTimer::singleShot(100, &box, &QMessageBox::accept);
+        box.exec();
+    };
+    frmChimlark32& w = f.create();
+    QPoint placed;
+    {
+        Unprivileged nobody;
+        w.Load();
+        placed = twips::outerGeometry(w).topLeft();
+    }
+    QCOMPARE(f.fakes->messages.shown.size(), 1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().topLeft(), placed, 2000);
+    if (saved)
+        QCOMPARE(placed, QPoint(twips::toPixels(3000), twips::toPixels(1500)));
+    else
+        QCOMPARE(placed, centredFor(w));
+    QVERIFY(w.close());
+    const QPoint real = w.frameGeometry().topLeft();
+    QCOMPARE(real, placed);
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationLeft")),
+             QString::number(qRound(twips::fromPixels(real.x()))));
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationTop")),
+             QString::number(qRound(twips::fromPixels(real.y()))));
 }
 
 void StartUpTest::directoryWithoutWavesDisablesTheCommands()

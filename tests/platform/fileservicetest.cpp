@@ -1152,6 +1152,7 @@ void FileServiceTest::removeOnOtherVolume_data()
     QTest::newRow("shared .Trash/<uid>") << QStringLiteral("shared trash");
     QTest::newRow("root not the user's, no trash") << QStringLiteral("foreign root");
     QTest::newRow("read-only volume with .Trash-<uid>") << QStringLiteral("read-only");
+    QTest::newRow("read-only volume without a trash") << QStringLiteral("read-only bare");
     QTest::newRow("full volume") << QStringLiteral("full");
 }
 
@@ -1186,6 +1187,10 @@ void FileServiceTest::removeOnOtherVolume()
                 ::chown(trash + "/files", nobody, nobody) != 0 ||
                 ::chown(trash + "/info", nobody, nobody) != 0 ||
                 ::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return QStringLiteral("skip: cannot make the volume read-only");
+        } else if (setup == QStringLiteral("read-only bare")) {
+            ::chmod(root.constData(), 01777);
+            if (::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 return QStringLiteral("skip: cannot make the volume read-only");
         } else if (setup == QStringLiteral("full")) {
             ::chmod(root.constData(), 01777);
@@ -1224,10 +1229,12 @@ void FileServiceTest::removeOnOtherVolume()
         }
         if (failure.message.isEmpty())
             return QStringLiteral("the delete reported success");
-        // A read-only volume may count as one without a trash: deleting for good fails there too.
-        if (setup != QStringLiteral("read-only") &&
-            failure.trashUnavailable != (setup == QStringLiteral("foreign root")))
+        if (failure.trashUnavailable != (setup == QStringLiteral("foreign root")))
             return QStringLiteral("the wrong kind of failure: ") + failure.message;
+        // Deleting for good could not work there either: the failure is the volume's own.
+        if (setup.startsWith(QStringLiteral("read-only")) &&
+            !failure.message.contains(systemErrorText(EROFS)))
+            return QStringLiteral("the message gives another reason: ") + failure.message;
         if (readFile(path) != "sound")
             return QStringLiteral("the file is not where it was");
         if (!trash.isEmpty() && (!entriesOf(QFile::decodeName(trash + "/files")).isEmpty() ||

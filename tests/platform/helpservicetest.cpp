@@ -5,6 +5,8 @@
 #include "testmain.h"
 #include "widgetservices.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -25,6 +27,8 @@ private slots:
     void secondCallReusesTheWindow();
     void otherCommandsOpenNothing();
     void escapeClosesTheWindow();
+    void keepsItsPlaceBetweenOpenings_data();
+    void keepsItsPlaceBetweenOpenings();
     void goesWithItsOwner_data();
     void goesWithItsOwner();
 };
@@ -145,6 +149,44 @@ void HelpServiceTest::escapeClosesTheWindow()
     help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
     QCOMPARE(help.window(), window.data());
     QVERIFY(window->isVisible());
+}
+
+void HelpServiceTest::keepsItsPlaceBetweenOpenings_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("close box") << true;
+    QTest::newRow("Escape") << false;
+}
+
+// Closed and opened again in one run, the help window is the same window of the system, where the
+// user last put it, rather than a new one the window manager places anew.
+void HelpServiceTest::keepsItsPlaceBetweenOpenings()
+{
+    QFETCH(bool, closeBox);
+    QWidget owner;
+    owner.show();
+    BrowserHelpService help;
+    help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
+    QPointer<QTextBrowser> window = help.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const QPoint moved = window->pos() + QPoint(37, 23);
+    window->move(moved);
+    QTRY_COMPARE_WITH_TIMEOUT(window->pos(), moved, 2000);
+    const WId id = window->winId();
+    if (closeBox) {
+        // As the window manager's close request arrives: at the window's QWindow.
+        QCloseEvent close;
+        QGuiApplication::sendEvent(window->windowHandle(), &close);
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(window.data()));
+        QTest::keyClick(window.data(), Qt::Key_Escape);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window && !window->isVisible(), 2000);
+    help.show(&owner, helpDocument(), HelpService::HELP_CONTEXT, 1000);
+    QCOMPARE(help.window(), window.data());
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QCOMPARE(window->winId(), id);
+    QCOMPARE(window->pos(), moved);
 }
 
 // The owner is the help window's one owner: it goes with it, whether shown or closed, and the

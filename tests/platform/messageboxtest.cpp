@@ -119,6 +119,8 @@ void MessageBoxTest::styles_data()
     QTest::newRow("0 Escape") << 0 << none << ok << int(QMessageBox::Ok) << escape << 1;
     QTest::newRow("16 Enter") << 16 << stop << ok << int(QMessageBox::Ok) << enter << 1;
     QTest::newRow("16 click OK") << 16 << stop << ok << int(QMessageBox::Ok) << QStringLiteral("Ok") << 1;
+    QTest::newRow("48 Enter") << 48 << exclamation << ok << int(QMessageBox::Ok) << enter << 1;
+    QTest::newRow("48 Escape") << 48 << exclamation << ok << int(QMessageBox::Ok) << escape << 1;
     QTest::newRow("33 Enter") << 33 << question << okCancel << int(QMessageBox::Ok) << enter << 1;
     QTest::newRow("33 Escape") << 33 << question << okCancel << int(QMessageBox::Ok) << escape << 2;
     QTest::newRow("33 click Cancel") << 33 << question << okCancel << int(QMessageBox::Ok)

@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace chimlark;
@@ -265,6 +266,13 @@ void WaveDecoderTest::boundsFramesByBytes_data()
     unfinished.replace(40, 4, QByteArray(4, '\xff'));
     QTest::newRow("RIFF data size all ones") << unfinished << qint64(2205);
     QTest::newRow("RIFF and data sizes 0") << waveHeader(1, 1, 44100, 16, 0) + samples << qint64(2205);
+    QByteArray rifx = waveHeader(1, 1, 44100, 16, 0) + samples;
+    rifx.replace(0, 4, "RIFX");
+    for (const int field : {4, 16, 24, 28, 40}) // the 32-bit fields, big-endian
+        std::reverse(rifx.begin() + field, rifx.begin() + field + 4);
+    for (const int field : {20, 22, 32, 34}) // the 16-bit ones
+        std::reverse(rifx.begin() + field, rifx.begin() + field + 2);
+    QTest::newRow("RIFX data size 0") << rifx << qint64(2205);
 }
 
 void WaveDecoderTest::boundsFramesByBytes()
