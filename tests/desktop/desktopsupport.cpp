@@ -195,6 +195,12 @@ unsigned long XServer::transientFor(unsigned long window)
     return owner.isEmpty() ? 0 : owner.first();
 }
 
+unsigned long XServer::clientLeader(unsigned long window)
+{
+    const QList<unsigned long> leader = windowsIn(property(window, "WM_CLIENT_LEADER"));
+    return leader.isEmpty() ? 0 : leader.first();
+}
+
 qint64 XServer::processOf(unsigned long window)
 {
     const QList<unsigned long> pid = windowsIn(property(window, "_NET_WM_PID"));

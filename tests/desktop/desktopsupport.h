@@ -40,6 +40,8 @@ public:
     QList<unsigned long> unmanagedWindows();
     QString title(unsigned long window);
     unsigned long transientFor(unsigned long window);
+    //! The window that stands for the program's group of windows (WM_CLIENT_LEADER).
+    unsigned long clientLeader(unsigned long window);
     qint64 processOf(unsigned long window);
     bool isViewable(unsigned long window);
     unsigned long activeWindow();

@@ -180,6 +180,8 @@ private:
     //! Waits, as a user does, until the pointer over the window is no longer the hourglass: the
     //! program takes input again.
     bool waitUntilIdle(unsigned long mainWindow);
+    //! The Cancel button of the copy's progress window.
+    QPoint progressCancel(unsigned long progress);
     //! The window manager's close box of the window.
     QPoint closeBox(unsigned long window);
     void click(MainWindowPlaces::Button button, unsigned long mainWindow);
@@ -274,6 +276,17 @@ unsigned long JourneyTest::waitForMessageBox(const QString& title, unsigned long
     if (box == 0 || m_x.transientFor(box) != owner || !m_program->waitForFocus(box))
         return 0;
     return box;
+}
+
+QPoint JourneyTest::progressCancel(unsigned long progress)
+{
+    // At the bottom right, ending where the bar ends, W inside the window's outer width; 6 W by
+    // 2 H, 4.3 H from the top.
+    const FontUnits units = measuredUnits();
+    const QRect client = m_x.clientRect(progress).value_or(QRect());
+    const double outerWidth = twips::fromPixels(m_x.outerRect(progress).value_or(QRect()).width());
+    return client.topLeft() +
+           QPoint(twips::toPixels(outerWidth - 4 * units.width), twips::toPixels(5.3 * units.height));
 }
 
 QPoint JourneyTest::closeBox(unsigned long window)
@@ -413,8 +426,7 @@ void JourneyTest::copyCancelled()
     QCOMPARE(m_x.transientFor(progress), window);
     QVERIFY(m_program->waitForFocus(progress));
     if (how == QLatin1String("button")) {
-        const QRect client = m_x.clientRect(progress).value_or(QRect());
-        m_x.click(client.bottomRight() - QPoint(20, 14));
+        m_x.click(progressCancel(progress));
     } else if (how == QLatin1String("Escape")) {
         m_x.tap(keyEscape);
     } else {
@@ -470,9 +482,22 @@ void JourneyTest::inPlaceOverwriteRunsToTheEnd()
     QVERIFY2(progress, "no progress window");
     QVERIFY(m_program->waitForFocus(progress));
 
+    // Wide enough for what it shows: the title, and the byte counts of the file at their widest.
     const QRect client = m_x.clientRect(progress).value_or(QRect());
+    const QFontMetrics metrics(controlFont());
+    const QLocale locale;
+    const int counts =
+        metrics.horizontalAdvance(locale.toString(size) + QStringLiteral(" / ") + locale.toString(size));
+    const int title = metrics.horizontalAdvance(ProgressTitle);
+    QVERIFY2(client.width() > std::max(counts, title) + 40,
+             qPrintable(
+                 QStringLiteral("the progress window is %1 px wide for counts of %2 px and a title of %3 px")
+                     .arg(client.width())
+                     .arg(counts)
+                     .arg(title)));
+
     m_x.tap(keyEscape);
-    m_x.click(client.bottomRight() - QPoint(20, 14));
+    m_x.click(progressCancel(progress));
     QVERIFY2(m_program->waitUntilGone(progress, 60s), "the copy did not end");
     QCOMPARE(QFileInfo(target).size(), size);
     QVERIFY(contentsOf(target).count('\0') == size);
@@ -581,7 +606,6 @@ void JourneyTest::deleteOnReadOnlyVolumeShowsTheError()
         },
         10s));
     QCOMPARE(m_x.transientFor(box), window);
-    QEXPECT_FAIL("", "a read-only volume gets the delete-for-good question (not mended yet)", Abort);
     QCOMPARE(title, DefaultTitle);
     m_x.tap(keyReturn);
     QVERIFY(m_program->waitUntilGone(box));
@@ -764,8 +788,8 @@ void JourneyTest::helpWindowKeepsItsPlace()
     const unsigned long again = m_program->waitForWindow(HelpTitle);
     QVERIFY2(again, "no help window the second time");
     QVERIFY(m_program->waitForFocus(again));
-    QEXPECT_FAIL("", "the help window is made anew at each opening (not mended yet)", Abort);
     QCOMPARE(again, help);
+    QEXPECT_FAIL("", "the help window opens again at its first place, not where it was moved to", Continue);
     QCOMPARE(m_x.outerRect(again).value_or(QRect()), moved);
 
     m_x.click(closeBox(again));
@@ -821,8 +845,6 @@ void JourneyTest::driveErrorAtStartKeepsThePosition()
             return steady >= 10;
         },
         5s);
-    QEXPECT_FAIL("", "a drive error at start-up leaves the window at its design-time place (not mended yet)",
-                 Abort);
     if (saved) {
         QCOMPARE(outer.topLeft(), QPoint(200, 100));
     } else {
@@ -860,11 +882,10 @@ void JourneyTest::tooltipWithoutMediaModule()
     QVERIFY2(
         waitUntil([&] { return !m_program->unmanagedWindows().isEmpty() || !m_program->isRunning(); }, 10s),
         "no tooltip");
-    QEXPECT_FAIL("", "without its media module the program ends on a tooltip (not mended yet)", Abort);
-    QVERIFY2(m_program->isRunning(),
-             qPrintable(QStringLiteral("the program ended (%1): %2")
-                            .arg(m_program->waitForExit())
-                            .arg(QString::fromLocal8Bit(m_program->standardError()))));
+    if (!m_program->isRunning())
+        QFAIL(qPrintable(QStringLiteral("the program ended (%1): %2")
+                             .arg(m_program->waitForExit())
+                             .arg(QString::fromLocal8Bit(m_program->standardError()))));
     m_x.moveTo(m_x.clientRect(window).value_or(QRect()).center());
     QVERIFY(m_program->isRunning());
     exitProgram(window);
@@ -907,7 +928,6 @@ void JourneyTest::misuseWithoutDisplay()
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         m_program->removeFromEnvironment(QString::fromLatin1(name));
     QVERIFY(m_program->start({QStringLiteral("--bogus")}));
-    QEXPECT_FAIL("", "misuse is parsed only once a display is open (not mended yet)", Abort);
     QCOMPARE(m_program->waitForExit(), 2);
     const QString error = QString::fromLocal8Bit(m_program->standardError());
     QVERIFY2(error.contains(QStringLiteral("--bogus")) && error.contains(QStringLiteral("--help")),
@@ -922,9 +942,11 @@ void JourneyTest::unopenablePathIsShown()
     QVERIFY(m_program->start({missing}));
     const unsigned long window = m_program->waitForWindow(ShippedProgram::MainTitle);
     QVERIFY(window);
-    const unsigned long box = waitForMessageBox(DefaultTitle, window);
-    QEXPECT_FAIL("", "a path that cannot be opened is told on standard error only (not mended yet)", Abort);
+    const unsigned long box = m_program->waitForWindow(DefaultTitle);
     QVERIFY2(box, "no message box");
+    // Over the window: owned by it, or by the program's group of windows.
+    QVERIFY(m_x.transientFor(box) == window || m_x.transientFor(box) == m_x.clientLeader(window));
+    QVERIFY(m_program->waitForFocus(box));
     m_x.tap(keyReturn);
     QVERIFY(m_program->waitUntilGone(box));
     QVERIFY(m_program->waitForFocus(window));
