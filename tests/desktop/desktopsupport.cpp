@@ -326,6 +326,25 @@ void XServer::click(QPoint point, unsigned button)
     moveTo(point);
     press(button);
     release(button);
+    // A window manager that acts on a click holds the pointer until it passes the click on; keys
+    // typed meanwhile would reach the window before the click does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!pointerIsFree() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool XServer::pointerIsFree()
+{
+    const Reply<xcb_grab_pointer_reply_t> grab(
+        xcb_grab_pointer_reply(m_connection,
+                               xcb_grab_pointer(m_connection, 0, screenRoot(), 0, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr));
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS)
+        return false;
+    xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return true;
 }
 
 void XServer::press(unsigned button)

@@ -62,6 +62,7 @@ public:
 
     //! Whether no client holds the keyboard (a window manager moving a window does).
     bool keyboardIsFree();
+    bool pointerIsFree();
 
     //! Moves the pointer to a point of the screen; clicks there; presses and releases a button.
     void moveTo(QPoint point);
