@@ -19,13 +19,15 @@ packages=(
     clang libclang-rt-14-dev
     # The desktop: event sounds, the X connection, and the end-to-end layer's X server, window
     # manager and PipeWire sound server.
-    libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev
+    libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev
     openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
     # The package check: the .deb, the AppStream metadata, the desktop entry and the manual page.
     lintian appstream desktop-file-utils man-db
     # The end-to-end layer's Wayland compositor and Qt's Wayland platform, and the accessibility
     # bus with the library that reads the accessible tree.
     weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
+    # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
+    gvfs libglib2.0-bin
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -29,11 +30,56 @@ public:
     QRect screenRect();
     //! Presses and releases a key (an X keysym), with modifiers held (keysyms too); flushed at once.
     void tap(unsigned keysym, std::initializer_list<unsigned> modifiers = {});
+    //! Types the text key by key, with Shift where the keyboard needs it (Latin-1 only).
+    void type(const QString& text);
+
+    // What a window manager and a user see of the windows on the screen.
+    //! The windows the window manager manages, oldest first (_NET_CLIENT_LIST).
+    QList<unsigned long> managedWindows();
+    //! The mapped windows that bypass the window manager (menus, tooltips), children of the root.
+    QList<unsigned long> unmanagedWindows();
+    QString title(unsigned long window);
+    unsigned long transientFor(unsigned long window);
+    //! The window that stands for the program's group of windows (WM_CLIENT_LEADER).
+    unsigned long clientLeader(unsigned long window);
+    qint64 processOf(unsigned long window);
+    bool isViewable(unsigned long window);
+    unsigned long activeWindow();
+    //! The window that gets the keyboard's input now.
+    unsigned long inputFocus();
+    //! The window's own area on the screen, its frame left out.
+    std::optional<QRect> clientRect(unsigned long window);
+
+    //! The clipboard: emptied, its owner (0 for none), and its text as its owner gives it (nothing
+    //! by the deadline).
+    void clearClipboard();
+    unsigned long clipboardOwner();
+    std::optional<QString> clipboardText(std::chrono::milliseconds timeout);
+
+    //! The name of the pointer's shape where it stands now ("left_ptr", "watch"...), as the cursor
+    //! theme calls it; empty for a shape without a name.
+    QString pointerShape();
+
+    //! Whether no client holds the keyboard (a window manager moving a window does).
+    bool keyboardIsFree();
+    bool pointerIsFree();
+
+    //! Moves the pointer to a point of the screen; clicks there; presses and releases a button.
+    void moveTo(QPoint point);
+    void click(QPoint point, unsigned button = 1);
+    void press(unsigned button = 1);
+    void release(unsigned button = 1);
 
 private:
-    unsigned char keycode(unsigned keysym);
+    //! The key that makes the keysym, and whether Shift goes with it; 0 where none does.
+    std::pair<unsigned char, bool> keyFor(unsigned keysym);
+    unsigned char keycode(unsigned keysym) { return keyFor(keysym).first; }
+    unsigned atom(const char* name);
+    unsigned long screenRoot();
+    QByteArray property(unsigned long window, const char* name, unsigned type = 0);
 
     xcb_connection_t* m_connection = nullptr;
+    unsigned long m_requestor = 0;
 };
 
 //! Everything the test sink plays ($CHIMLARK_TEST_MONITOR: s16le, 48000 Hz, 2 channels).
