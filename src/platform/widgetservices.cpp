@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWindow>
 
 namespace chimlark {
 
@@ -124,10 +125,11 @@ void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int comma
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_browser);
         QObject::connect(escape, &QShortcut::activated, m_browser, &QWidget::close);
         m_browser->installEventFilter(new HideOnClose(m_browser));
-    } else if (!m_browser->isVisible() && m_browser->testAttribute(Qt::WA_WState_Created)) {
+    } else if (!m_browser->isVisible() && m_browser->windowHandle()) {
         // Shown before: where the user left it, said to the window manager as the program's own
-        // place for it, which it keeps rather than placing the window anew.
-        m_browser->move(m_browser->pos());
+        // place for it, which it keeps rather than placing the window anew. Said to the window
+        // itself: the widget already holds that place, so moving the widget there tells nobody.
+        m_browser->windowHandle()->setPosition(m_browser->geometry().topLeft());
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath());
     m_browser->setSource(url);

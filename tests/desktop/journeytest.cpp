@@ -789,7 +789,6 @@ void JourneyTest::helpWindowKeepsItsPlace()
     QVERIFY2(again, "no help window the second time");
     QVERIFY(m_program->waitForFocus(again));
     QCOMPARE(again, help);
-    QEXPECT_FAIL("", "the help window opens again at its first place, not where it was moved to", Continue);
     QCOMPARE(m_x.outerRect(again).value_or(QRect()), moved);
 
     m_x.click(closeBox(again));
