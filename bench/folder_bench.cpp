@@ -10,6 +10,7 @@
 // Optional argument: the largest size to run (default 1000000).
 
 #include "appstate.h"
+#include "benchfolder.h"
 #include "dirlistbox.h"
 #include "filelistbox.h"
 #include "frmchimlark32.h"
@@ -41,49 +42,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string benchRoot()
-{
-    const char* env = std::getenv("CHIMLARK_BENCH_DIR");
-    return env && *env ? env : "/tmp/chimlark-folder-bench";
-}
-
-std::string waveName(int i)
-{
-    static const char* const suffixes[] = {".wav", ".WAV", ".Wav"};
-    return "take" + std::to_string(i) + suffixes[i % 3];
-}
-
-//! Makes the folder unless a complete one is there already (marked by a file of its own).
-void ensureFolder(const std::string& path, int count)
-{
-    const std::string mark = path + "/.complete";
-    if (access(mark.c_str(), F_OK) == 0)
-        return;
-    mkdir(path.c_str(), 0755);
-    std::fprintf(stderr, "creating %d + %d files in %s\n", count, count, path.c_str());
-    std::vector<int> order(size_t(2 * count));
-    for (int i = 0; i < 2 * count; ++i)
-        order[size_t(i)] = i;
-    std::shuffle(order.begin(), order.end(), std::mt19937(42));
-    static const char* const others[] = {".txt", ".mp3", ".wave", ""};
-    for (const int i : order) {
-        const std::string name = i < count ? waveName(i) : "note" + std::to_string(i) + others[i % 4];
-        const int fd = open((path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::perror(name.c_str());
-            std::exit(1);
-        }
-        close(fd);
-    }
-    close(open(mark.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-}
+using namespace chimlark::bench;
 
 //! The anchor: what any program must do to know the folder's WAVE files.
 int bareScan(const std::string& path)
