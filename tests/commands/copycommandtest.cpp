@@ -336,7 +336,7 @@ private slots:
     {
         QFETCH(CancelBy, how);
         QFETCH(QByteArray, existing);
-        GatedFileService& files = gateFiles();
+        GatedFileService& files = GatedFileService::insertInto(f->fakes->files);
         files.held = true;
         frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
         if (!existing.isNull())
@@ -399,7 +399,7 @@ private slots:
     // damaged: Cancel stays disabled, Escape and the close box do nothing, and the copy completes.
     void copyInPlaceCannotBeCancelled()
     {
-        GatedFileService& files = gateFiles();
+        GatedFileService& files = GatedFileService::insertInto(f->fakes->files);
         files.held = true;
         frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
         const QString existing = f->dir.createFile(QStringLiteral("dest/a.wav"), "old take");
@@ -442,15 +442,6 @@ private slots:
     }
 
 private:
-    //! Puts the gate between the commands and the real file service.
-    GatedFileService& gateFiles()
-    {
-        auto gated = std::make_unique<GatedFileService>(std::move(f->fakes->files));
-        GatedFileService& result = *gated;
-        f->fakes->files = std::move(gated);
-        return result;
-    }
-
     std::unique_ptr<CommandFixture> f;
 };
 

@@ -23,6 +23,15 @@ class GatedFileService : public FileService
 public:
     explicit GatedFileService(std::unique_ptr<FileService> real) : m_real(std::move(real)) {}
 
+    //! Puts a gate between the commands and the file service held in `slot`.
+    static GatedFileService& insertInto(std::unique_ptr<FileService>& slot)
+    {
+        auto gated = std::make_unique<GatedFileService>(std::move(slot));
+        GatedFileService& result = *gated;
+        slot = std::move(gated);
+        return result;
+    }
+
     void copy(const QString& source, const QString& destination, CopyProgress* progress) override
     {
         ++copies;

@@ -122,7 +122,7 @@ private:
     //! meanwhile.
     void copyHeldAWhile()
     {
-        GatedFileService& files = gateFiles();
+        GatedFileService& files = GatedFileService::insertInto(f->fakes->files);
         files.held = true;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -135,14 +135,6 @@ private:
         f->copy();
         watch.stop();
         s_recording = false;
-    }
-
-    GatedFileService& gateFiles()
-    {
-        auto gated = std::make_unique<GatedFileService>(std::move(f->fakes->files));
-        GatedFileService& result = *gated;
-        f->fakes->files = std::move(gated);
-        return result;
     }
 
     std::unique_ptr<CommandFixture> f;
