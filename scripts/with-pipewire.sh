@@ -49,26 +49,23 @@ if ! pactl info 2>/dev/null | grep -q 'PipeWire'; then
     cat "$runtime"/*.log >&2 || true
     exit 1
 fi
-# pipewire-pulse answers before its module loader is ready, which then says "Not supported".
-loaded=false
-for _ in $(seq 1 100); do
-    if pactl load-module module-null-sink sink_name=$CHIMLARK_TEST_SINK rate=48000 channels=2 \
-        >/dev/null 2>"$runtime/load-module.log"; then
-        loaded=true
-        break
-    fi
-    sleep 0.1
-done
-if ! $loaded; then
-    echo "PipeWire did not take the null sink:" >&2
-    cat "$runtime/load-module.log" "$runtime"/*.log >&2 || true
-    exit 1
-fi
+# pipewire-pulse answers before it can take a module, and before wireplumber has made the
+# metadata that holds the default sink; until then each says "Not supported".
+retry() {
+    for _ in $(seq 1 100); do
+        "$@" >/dev/null 2>"$runtime/retry.log" && return 0
+        sleep 0.1
+    done
+    echo "PipeWire refused: $*" >&2
+    cat "$runtime/retry.log" "$runtime"/*.log >&2 || true
+    return 1
+}
+retry pactl load-module module-null-sink sink_name=$CHIMLARK_TEST_SINK rate=48000 channels=2
 for _ in $(seq 1 100); do
     pactl list short sinks | grep -q "$CHIMLARK_TEST_SINK" && break
     sleep 0.05
 done
-pactl set-default-sink "$CHIMLARK_TEST_SINK"
+retry pactl set-default-sink "$CHIMLARK_TEST_SINK"
 
 parec --latency-msec=10 -d "$CHIMLARK_TEST_SINK.monitor" --format=s16le --rate=48000 --channels=2 \
     >"$CHIMLARK_TEST_MONITOR" 2>"$runtime/parec.log" </dev/null &
