@@ -17,17 +17,18 @@
 // The N-entry folders are those of folder_bench, made once in $CHIMLARK_BENCH_DIR (default
 // /tmp/chimlark-folder-bench), with the names created in a shuffled order.
 
-#include "appstate.h"
+#include "app/appstate.h"
 #include "benchfolder.h"
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "inisettingsstore.h"
-#include "posixfileservice.h"
-#include "qtsoundservice.h"
-#include "volumeservice.h"
-#include "widgetbeepservice.h"
-#include "widgetservices.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "media/giotrash.h"
+#include "media/qtsoundservice.h"
+#include "system/systemvolumeservice.h"
+#include "media/widgetbeepservice.h"
+#include "widgets/widgetservices.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -147,7 +148,7 @@ struct Program
     }
     QTemporaryDir config;
     chimlark::IniSettingsStore settings{config.path()};
-    chimlark::PosixFileService files;
+    chimlark::PosixFileService files{chimlark::moveToTrashWithGio};
     chimlark::WidgetBeepService beep;
     chimlark::QtSoundService sound{beep};
     chimlark::BrowserHelpService help;

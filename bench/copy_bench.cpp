@@ -9,15 +9,16 @@
 // The directory (default: the current one) must hold three times the file; otherwise the
 // benchmark says so and skips.
 
-#include "appstate.h"
-#include "applicationinfo.h"
-#include "commandbutton.h"
+#include "app/appstate.h"
+#include "core/applicationinfo.h"
+#include "widgets/commandbutton.h"
 #include "fakeservices.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "textbox.h"
-#include "posixfileservice.h"
-#include "settingsstore.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "widgets/textbox.h"
+#include "system/posixfileservice.h"
+#include "media/giotrash.h"
+#include "services/settingsstore.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -125,8 +126,8 @@ int main(int argc, char** argv)
 
     std::printf("%lld MB copy in %s, %d pairs (service, cp + sync), source in the page cache\n", megabytes,
                 qPrintable(base), pairs);
-    PosixFileService files;
-    PosixFileService loopFiles(false);
+    PosixFileService files(chimlark::moveToTrashWithGio);
+    PosixFileService loopFiles(chimlark::moveToTrashWithGio, false);
     std::vector<double> service;
     std::vector<double> loop;
     std::vector<double> reference;

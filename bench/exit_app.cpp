@@ -4,7 +4,7 @@
 // by a probe installed when the application object is made: once the folder is listed it plays
 // the selected file with the play button, then closes the window as its Exit button does, and
 // prints the moment the window went (CLOCK_MONOTONIC, nanoseconds) on standard output.
-#include "application.h"
+#include "app/application.h"
 
 #include <QApplication>
 #include <QEvent>

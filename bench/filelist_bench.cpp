@@ -7,9 +7,9 @@
 // else; the list's load is FileListBox::setPath up to the point where the view can paint. The goal
 // is a load within 3 times the bare scan: the ratio is printed at the end.
 
-#include "directoryscan.h"
-#include "filelistbox.h"
-#include "naturalorder.h"
+#include "core/directoryscan.h"
+#include "widgets/filelistbox.h"
+#include "core/naturalorder.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -9,17 +9,18 @@
 // names created in a shuffled order so that readdir returns them unsorted. Runs offscreen.
 // Optional argument: the largest size to run (default 1000000).
 
-#include "appstate.h"
+#include "app/appstate.h"
 #include "benchfolder.h"
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "inisettingsstore.h"
-#include "posixfileservice.h"
-#include "qtsoundservice.h"
-#include "volumeservice.h"
-#include "widgetbeepservice.h"
-#include "widgetservices.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "media/giotrash.h"
+#include "media/qtsoundservice.h"
+#include "system/systemvolumeservice.h"
+#include "media/widgetbeepservice.h"
+#include "widgets/widgetservices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     mkdir(empty.c_str(), 0755);
 
     chimlark::IniSettingsStore settings(config.path());
-    chimlark::PosixFileService files;
+    chimlark::PosixFileService files{chimlark::moveToTrashWithGio};
     chimlark::WidgetBeepService beep;
     chimlark::QtSoundService sound(beep);
     chimlark::BrowserHelpService help;

@@ -10,17 +10,18 @@
 // timing each sample from where the recording's end was at the moment it was read.
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
-#include "appstate.h"
+#include "app/appstate.h"
 #include "desktopsupport.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "inisettingsstore.h"
-#include "posixfileservice.h"
-#include "qtsoundservice.h"
-#include "spinbutton.h"
-#include "volumeservice.h"
-#include "widgetbeepservice.h"
-#include "widgetservices.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "media/giotrash.h"
+#include "media/qtsoundservice.h"
+#include "widgets/spinbutton.h"
+#include "system/systemvolumeservice.h"
+#include "media/widgetbeepservice.h"
+#include "widgets/widgetservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,7 +216,7 @@ int main(int argc, char** argv)
     IniSettingsStore settings(home.filePath(QStringLiteral("config")));
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
-    PosixFileService files;
+    PosixFileService files(chimlark::moveToTrashWithGio);
     WidgetBeepService beep;
     QtSoundService sound(beep);
     BrowserHelpService help;

@@ -7,17 +7,18 @@
 // For comparison, a fresh paplay of the same file, timed the same way in the same run.
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
-#include "appstate.h"
+#include "app/appstate.h"
 #include "desktopsupport.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "inisettingsstore.h"
-#include "posixfileservice.h"
-#include "qtsoundservice.h"
-#include "spinbutton.h"
-#include "volumeservice.h"
-#include "widgetbeepservice.h"
-#include "widgetservices.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "media/giotrash.h"
+#include "media/qtsoundservice.h"
+#include "widgets/spinbutton.h"
+#include "system/systemvolumeservice.h"
+#include "media/widgetbeepservice.h"
+#include "widgets/widgetservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
     IniSettingsStore settings(home.filePath(QStringLiteral("config")));
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
-    PosixFileService files;
+    PosixFileService files(chimlark::moveToTrashWithGio);
     WidgetBeepService beep;
     QtSoundService sound(beep);
     BrowserHelpService help;

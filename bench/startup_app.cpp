@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // The real program, word for word (runApplication is what the launcher calls), with a probe that
 // notes its first paint: installed when the application object is made, from outside the program.
-#include "application.h"
+#include "app/application.h"
 #include "startup_probe.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Opens the input as a sound file and decodes it to the end, as playback does.
 #include "memoryfile.h"
-#include "wavedecoder.h"
+#include "decoder/wavedecoder.h"
 
 #include <cstdlib>
 #include <vector>

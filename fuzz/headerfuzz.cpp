@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Reads the input's header as the file list's tooltip and the decoder do.
 #include "memoryfile.h"
-#include "waveheader.h"
-#include "waveinfo.h"
+#include "core/waveheader.h"
+#include "decoder/waveinfo.h"
 
 #include <cstdlib>
 

@@ -2,21 +2,22 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Renders the three windows to PNG files, as a person would see them, for the README and for
 // checking the layout by eye. Usage: chimlark-render <output directory> <directory with WAVE files>
-#include "appstate.h"
-#include "commandbutton.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "frmcopydirectory.h"
-#include "frmfilerename.h"
-#include "inisettingsstore.h"
-#include "paths.h"
-#include "posixfileservice.h"
-#include "soundservice.h"
-#include "textbox.h"
-#include "translations.h"
-#include "volumeservice.h"
-#include "widgetbeepservice.h"
-#include "widgetservices.h"
+#include "app/appstate.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmfilerename.h"
+#include "system/inisettingsstore.h"
+#include "core/paths.h"
+#include "system/posixfileservice.h"
+#include "media/giotrash.h"
+#include "services/soundservice.h"
+#include "widgets/textbox.h"
+#include "app/translations.h"
+#include "system/systemvolumeservice.h"
+#include "media/widgetbeepservice.h"
+#include "widgets/widgetservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
                   waves);
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
                   QDir::homePath() + QStringLiteral("/keep"));
-    chimlark::PosixFileService files;
+    chimlark::PosixFileService files(chimlark::moveToTrashWithGio);
     SilentSound sound;
     NoHelp help;
     chimlark::WidgetMessageBoxService messages;

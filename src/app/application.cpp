@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "application.h"
+#include "app/application.h"
 
-#include "appstate.h"
-#include "commandline.h"
-#include "deferredmedia.h"
-#include "displayplatform.h"
-#include "frmchimlark32.h"
-#include "inisettingsstore.h"
-#include "posixfileservice.h"
-#include "soundidentity.h"
-#include "terminationsignals.h"
-#include "translations.h"
-#include "volumeservice.h"
-#include "widgetservices.h"
+#include "app/appstate.h"
+#include "app/commandline.h"
+#include "app/deferredmedia.h"
+#include "app/displayplatform.h"
+#include "main_window/frmchimlark32.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "app/soundidentity.h"
+#include "core/terminationsignals.h"
+#include "app/translations.h"
+#include "system/systemvolumeservice.h"
+#include "widgets/widgetservices.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -113,7 +113,7 @@ int runApplication(int argc, char** argv)
     installJapaneseQtTranslations();
 
     IniSettingsStore settings;
-    PosixFileService files(true, moveToTrashThroughModule);
+    PosixFileService files(moveToTrashThroughModule);
     DeferredBeepService beep;
     DeferredSoundService sound(beep);
     BrowserHelpService help;

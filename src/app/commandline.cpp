@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandline.h"
+#include "app/commandline.h"
 
-#include "filenames.h"
-#include "platformerror.h"
+#include "core/filenames.h"
+#include "core/platformerror.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "openrequest.h"
+#include "core/openrequest.h"
 
 #include <QByteArrayList>
 #include <QString>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "deferredmedia.h"
+#include "app/deferredmedia.h"
 
-#include "executablepath.h"
-#include "mediamodule.h"
-#include "platformerror.h"
+#include "app/executablepath.h"
+#include "media/mediamodule.h"
+#include "core/platformerror.h"
 
 #include <QApplication>
 #include <QMetaObject>

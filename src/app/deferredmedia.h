@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "beepservice.h"
-#include "soundservice.h"
+#include "services/beepservice.h"
+#include "services/soundservice.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "displayplatform.h"
+#include "app/displayplatform.h"
 
 #include <QtGlobal>
 

@@ -3,7 +3,7 @@
 // The launcher. The program and Qt live in a library opened from here, so that fontconfig reads its
 // configuration on a second thread while the dynamic loader maps them: text is the first thing the
 // window needs, and the two together were most of the time to its first paint.
-#include "executablepath.h"
+#include "app/executablepath.h"
 
 #include <fontconfig/fontconfig.h>
 

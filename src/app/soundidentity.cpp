@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "soundidentity.h"
+#include "app/soundidentity.h"
 
 #include <cstdlib>
 

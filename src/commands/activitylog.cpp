@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "activitylog.h"
+#include "commands/activitylog.h"
 
-#include "filenames.h"
-#include "textbox.h"
+#include "core/filenames.h"
+#include "widgets/textbox.h"
 
 namespace chimlark {
 

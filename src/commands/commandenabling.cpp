@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandenabling.h"
+#include "commands/commandenabling.h"
 
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "filecommandcontext.h"
-#include "filelistbox.h"
-#include "spinbutton.h"
-#include "textbox.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "commands/filecommandcontext.h"
+#include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
+#include "widgets/textbox.h"
 
 namespace chimlark {
 

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "frmcopyprogress.h"
+#include "commands/frmcopyprogress.h"
 
-#include "commandbutton.h"
-#include "dialoglayouts.h"
-#include "filenames.h"
-#include "fonts.h"
-#include "fileservice.h"
-#include "inputblocker.h"
-#include "terminationsignals.h"
-#include "twips.h"
+#include "widgets/commandbutton.h"
+#include "layout/dialoglayouts.h"
+#include "core/filenames.h"
+#include "widgets/fonts.h"
+#include "services/fileservice.h"
+#include "widgets/inputblocker.h"
+#include "core/terminationsignals.h"
+#include "widgets/twips.h"
+#include "widgets/backgroundwork.h"
 
 #include <QFontMetrics>
 #include <QLabel>

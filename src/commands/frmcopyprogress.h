@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "fontunits.h"
+#include "layout/fontunits.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "services.h"
+#include "services/services.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "dialoglayouts.h"
+#include "layout/dialoglayouts.h"
 
-#include "layoutrules.h"
-#include "twips.h"
+#include "layout/layoutrules.h"
+#include "widgets/twips.h"
 
 #include <algorithm>
 

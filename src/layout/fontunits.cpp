@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "fontunits.h"
+#include "layout/fontunits.h"
 
-#include "fonts.h"
-#include "label.h"
-#include "platformerror.h"
-#include "qint16math.h"
-#include "twips.h"
+#include "widgets/fonts.h"
+#include "widgets/label.h"
+#include "core/platformerror.h"
+#include "core/qint16math.h"
+#include "widgets/twips.h"
 
 #include <climits>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "layoutrules.h"
+#include "layout/layoutrules.h"
 
-#include "twips.h"
+#include "widgets/twips.h"
 
 #include <QWidget>
 

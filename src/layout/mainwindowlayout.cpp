@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "mainwindowlayout.h"
+#include "layout/mainwindowlayout.h"
 
-#include "label.h"
-#include "layoutrules.h"
+#include "widgets/label.h"
+#include "layout/layoutrules.h"
 
 namespace chimlark {
 

@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "applicationinfo.h"
-#include "openrequest.h"
-#include "services.h"
+#include "core/applicationinfo.h"
+#include "core/openrequest.h"
+#include "services/services.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "windowplacement.h"
+#include "main_window/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandline.h"
+#include "app/commandline.h"
 
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "filenames.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
+#include "core/filenames.h"
 #include "mainwindowfixture.h"
 #include "testmain.h"
 

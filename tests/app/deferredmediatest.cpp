@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "deferredmedia.h"
+#include "app/deferredmedia.h"
 
 #include "fakeservices.h"
-#include "platformerror.h"
-#include "posixfileservice.h"
+#include "core/platformerror.h"
+#include "system/posixfileservice.h"
 #include "testdir.h"
 #include "testmain.h"
 
@@ -62,7 +62,7 @@ void DeferredMediaTest::withoutTheModuleDeleteFailsAndKeepsTheFile()
 {
     TestDir dir;
     const QString file = dir.createWave(QStringLiteral("take 1.wav"));
-    PosixFileService files(true, moveToTrashThroughModule);
+    PosixFileService files(moveToTrashThroughModule);
     bool failed = false;
     try {
         files.remove(file);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "activitylog.h"
-#include "commandbutton.h"
+#include "commands/activitylog.h"
+#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "filelistbox.h"
-#include "frmfilerename.h"
+#include "widgets/filelistbox.h"
+#include "commands/frmfilerename.h"
 #include "testmain.h"
-#include "textbox.h"
-#include "twips.h"
+#include "widgets/textbox.h"
+#include "widgets/twips.h"
 
 #include <QScrollBar>
 

@@ -2,13 +2,13 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commandfixture.h"
 
-#include "commandbutton.h"
-#include "commandenabling.h"
-#include "dirlistbox.h"
-#include "filecommands.h"
-#include "filelistbox.h"
-#include "spinbutton.h"
-#include "textbox.h"
+#include "widgets/commandbutton.h"
+#include "commands/commandenabling.h"
+#include "widgets/dirlistbox.h"
+#include "commands/filecommands.h"
+#include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
+#include "widgets/textbox.h"
 #include "unprivileged.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "appstate.h"
+#include "app/appstate.h"
 #include "fakeservices.h"
-#include "filecommandcontext.h"
+#include "commands/filecommandcontext.h"
 #include "testdir.h"
 #include "unprivileged.h"
 #include "widgetdriving.h"

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandbutton.h"
+#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "filelistbox.h"
+#include "widgets/filelistbox.h"
 #include "filesizelimit.h"
-#include "frmcopyprogress.h"
+#include "commands/frmcopyprogress.h"
 #include "gatedfileservice.h"
-#include "messageboxservice.h"
-#include "platformerror.h"
-#include "pointerservice.h"
+#include "services/messageboxservice.h"
+#include "core/platformerror.h"
+#include "services/pointerservice.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandbutton.h"
-#include "filenames.h"
-#include "fileservice.h"
-#include "frmcopyprogress.h"
+#include "widgets/commandbutton.h"
+#include "core/filenames.h"
+#include "services/fileservice.h"
+#include "commands/frmcopyprogress.h"
 #include "testmain.h"
-#include "twips.h"
+#include "widgets/twips.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandbutton.h"
+#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "filelistbox.h"
-#include "messageboxservice.h"
-#include "platformerror.h"
-#include "pointerservice.h"
-#include "spinbutton.h"
+#include "widgets/filelistbox.h"
+#include "services/messageboxservice.h"
+#include "core/platformerror.h"
+#include "services/pointerservice.h"
+#include "widgets/spinbutton.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QFileInfo>
 

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "appstate.h"
-#include "commandbutton.h"
+#include "app/appstate.h"
+#include "widgets/commandbutton.h"
 #include "commandfixture.h"
 #include "fakeservices.h"
-#include "fonts.h"
-#include "frame.h"
-#include "frmfilerename.h"
-#include "label.h"
-#include "platformerror.h"
+#include "widgets/fonts.h"
+#include "widgets/frame.h"
+#include "commands/frmfilerename.h"
+#include "widgets/label.h"
+#include "core/platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QDir>
 #include <QScreen>

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "fileservice.h"
-#include "frmcopyprogress.h"
+#include "services/fileservice.h"
+#include "commands/frmcopyprogress.h"
 
 #include <QApplication>
 #include <QWidget>

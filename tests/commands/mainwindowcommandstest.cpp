@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "appstate.h"
-#include "applicationinfo.h"
-#include "commandbutton.h"
+#include "app/appstate.h"
+#include "core/applicationinfo.h"
+#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "dirlistbox.h"
+#include "widgets/dirlistbox.h"
 #include "fakeservices.h"
-#include "filelistbox.h"
-#include "frmchimlark32.h"
-#include "frmcopydirectory.h"
-#include "frmcopyprogress.h"
-#include "frmfilerename.h"
+#include "widgets/filelistbox.h"
+#include "main_window/frmchimlark32.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmcopyprogress.h"
+#include "commands/frmfilerename.h"
 #include "gatedfileservice.h"
-#include "settingsstore.h"
+#include "services/settingsstore.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QTimer>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "appstate.h"
-#include "label.h"
-#include "commandbutton.h"
+#include "app/appstate.h"
+#include "widgets/label.h"
+#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "filelistbox.h"
-#include "frmfilerename.h"
-#include "messageboxservice.h"
-#include "pointerservice.h"
+#include "widgets/filelistbox.h"
+#include "commands/frmfilerename.h"
+#include "services/messageboxservice.h"
+#include "services/pointerservice.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "appstate.h"
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "drivelistbox.h"
+#include "app/appstate.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
 #include "fakeservices.h"
-#include "fonts.h"
-#include "frmcopydirectory.h"
-#include "platformerror.h"
+#include "widgets/fonts.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "core/platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 #include "widgetdriving.h"
 
 #include <QDir>

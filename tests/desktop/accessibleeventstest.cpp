@@ -5,10 +5,10 @@
 // scripts/with-desktop.sh under scripts/with-atspi.sh; the events are caught in the process.
 #include "commandfixture.h"
 
-#include "frmcopyprogress.h"
+#include "commands/frmcopyprogress.h"
 #include "gatedfileservice.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QAccessible>
 #include <QTest>

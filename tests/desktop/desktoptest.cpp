@@ -2,25 +2,26 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // The program's windows on a real X server with a window manager, and its sounds on a real sound
 // server: what the offscreen tests cannot see. Run by scripts/with-desktop.sh under a sound server.
-#include "appstate.h"
-#include "commandbutton.h"
+#include "app/appstate.h"
+#include "widgets/commandbutton.h"
 #include "desktopsupport.h"
-#include "frame.h"
-#include "frmchimlark32.h"
-#include "frmcopydirectory.h"
-#include "frmfilerename.h"
-#include "inisettingsstore.h"
-#include "label.h"
-#include "posixfileservice.h"
-#include "qtsoundservice.h"
-#include "spinbutton.h"
+#include "widgets/frame.h"
+#include "main_window/frmchimlark32.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmfilerename.h"
+#include "system/inisettingsstore.h"
+#include "widgets/label.h"
+#include "system/posixfileservice.h"
+#include "media/qtsoundservice.h"
+#include "widgets/spinbutton.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "textbox.h"
-#include "twips.h"
-#include "volumeservice.h"
-#include "widgetbeepservice.h"
-#include "widgetservices.h"
+#include "widgets/textbox.h"
+#include "widgets/twips.h"
+#include "system/systemvolumeservice.h"
+#include "media/widgetbeepservice.h"
+#include "widgets/widgetservices.h"
+#include "media/giotrash.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ struct Run
     {}
 
     IniSettingsStore settings;
-    PosixFileService files;
+    PosixFileService files{moveToTrashWithGio};
     QtSoundService sound;
     BrowserHelpService help;
     NoMessages messages;

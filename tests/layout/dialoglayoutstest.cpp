@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "appstate.h"
-#include "commandbutton.h"
-#include "designtable.h"
-#include "dialoglayouts.h"
-#include "dirlistbox.h"
-#include "drivelistbox.h"
+#include "app/appstate.h"
+#include "widgets/commandbutton.h"
+#include "widgets/designtable.h"
+#include "layout/dialoglayouts.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
 #include "fakeservices.h"
-#include "frame.h"
-#include "frmcopydirectory.h"
-#include "frmfilerename.h"
+#include "widgets/frame.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmfilerename.h"
 #include "layoutfixtures.h"
-#include "screencentre.h"
+#include "layout/screencentre.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "textbox.h"
-#include "twips.h"
+#include "widgets/textbox.h"
+#include "widgets/twips.h"
 
 #include <QScreen>
 #include <QTest>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "fonts.h"
-#include "fontunits.h"
-#include "label.h"
-#include "platformerror.h"
+#include "widgets/fonts.h"
+#include "layout/fontunits.h"
+#include "widgets/label.h"
+#include "core/platformerror.h"
 #include "testmain.h"
-#include "twips.h"
+#include "widgets/twips.h"
 
 #include <QFontInfo>
 #include <QTest>

@@ -2,16 +2,16 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "layoutfixtures.h"
 
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "drivelistbox.h"
-#include "filelistbox.h"
-#include "fonts.h"
-#include "frame.h"
-#include "label.h"
-#include "spinbutton.h"
-#include "textbox.h"
-#include "twips.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/filelistbox.h"
+#include "widgets/fonts.h"
+#include "widgets/frame.h"
+#include "widgets/label.h"
+#include "widgets/spinbutton.h"
+#include "widgets/textbox.h"
+#include "widgets/twips.h"
 
 #include <QTest>
 

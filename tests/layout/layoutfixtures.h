@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "dialoglayouts.h"
+#include "layout/dialoglayouts.h"
 #include "fakeservices.h"
-#include "mainwindowlayout.h"
+#include "layout/mainwindowlayout.h"
 
 #include <QMap>
 #include <QString>

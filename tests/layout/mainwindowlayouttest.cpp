@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "drivelistbox.h"
-#include "filelistbox.h"
-#include "frame.h"
-#include "fonts.h"
-#include "label.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/filelistbox.h"
+#include "widgets/frame.h"
+#include "widgets/fonts.h"
+#include "widgets/label.h"
 #include "layoutfixtures.h"
-#include "mainwindowlayout.h"
+#include "layout/mainwindowlayout.h"
 #include "testmain.h"
-#include "twips.h"
+#include "widgets/twips.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "appstate.h"
+#include "app/appstate.h"
 #include "fakeservices.h"
-#include "frmchimlark32.h"
-#include "frmcopydirectory.h"
-#include "frmfilerename.h"
+#include "main_window/frmchimlark32.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmfilerename.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "textbox.h"
-#include "twips.h"
+#include "widgets/textbox.h"
+#include "widgets/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

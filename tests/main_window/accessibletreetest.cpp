@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "dirlistbox.h"
-#include "drivelistbox.h"
-#include "label.h"
-#include "spinbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/label.h"
+#include "widgets/spinbutton.h"
 #include "testmain.h"
 
 #include <QAccessible>

@@ -2,20 +2,20 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "appstate.h"
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "drivelistbox.h"
-#include "filelistbox.h"
-#include "filenames.h"
-#include "fileuri.h"
-#include "frame.h"
-#include "frmcopydirectory.h"
-#include "frmfilerename.h"
-#include "label.h"
-#include "spinbutton.h"
+#include "app/appstate.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/filelistbox.h"
+#include "core/filenames.h"
+#include "core/fileuri.h"
+#include "widgets/frame.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmfilerename.h"
+#include "widgets/label.h"
+#include "widgets/spinbutton.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QAccessible>
 #include <QDropEvent>

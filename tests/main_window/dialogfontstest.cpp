@@ -4,15 +4,15 @@
 // that of C).
 #include "mainwindowfixture.h"
 
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "frmcopydirectory.h"
-#include "frmcopyprogress.h"
-#include "frmfilerename.h"
-#include "label.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "commands/frmcopyprogress.h"
+#include "commands/frmfilerename.h"
+#include "widgets/label.h"
 #include "testmain.h"
-#include "textbox.h"
-#include "widgetservices.h"
+#include "widgets/textbox.h"
+#include "widgets/widgetservices.h"
 
 #include <QFontInfo>
 #include <QLabel>

@@ -2,13 +2,13 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "commandbutton.h"
-#include "filelistbox.h"
-#include "filenames.h"
-#include "folderwatch.h"
-#include "spinbutton.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
+#include "core/filenames.h"
+#include "core/folderwatch.h"
+#include "widgets/spinbutton.h"
 #include "testmain.h"
-#include "textbox.h"
+#include "widgets/textbox.h"
 
 #include <QFile>
 #include <QSignalSpy>

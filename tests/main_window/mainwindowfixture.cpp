@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "settingsstore.h"
+#include "services/settingsstore.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "appstate.h"
+#include "app/appstate.h"
 #include "fakeservices.h"
-#include "frmchimlark32.h"
+#include "main_window/frmchimlark32.h"
 #include "testdir.h"
 
 #include <memory>

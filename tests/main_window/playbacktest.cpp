@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "commandbutton.h"
-#include "dirlistbox.h"
-#include "filelistbox.h"
-#include "paths.h"
-#include "spinbutton.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
+#include "core/paths.h"
+#include "widgets/spinbutton.h"
 #include "testmain.h"
 
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "mainwindowfixture.h"
 
 #include "testmain.h"
-#include "twips.h"
-#include "windowplacement.h"
+#include "widgets/twips.h"
+#include "main_window/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,9 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "fakeservices.h"
 
-#include "inisettingsstore.h"
-#include "posixfileservice.h"
-#include "waveinfo.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "decoder/waveinfo.h"
+#include "media/giotrash.h"
 
 namespace chimlark::test {
 
@@ -46,7 +47,7 @@ void FakePointer::SetBusyPointer(Shape shape)
 
 FakeServiceSet::FakeServiceSet(const QString& configDirectory)
     : settings(std::make_unique<IniSettingsStore>(configDirectory)),
-      files(std::make_unique<PosixFileService>())
+      files(std::make_unique<PosixFileService>(moveToTrashWithGio))
 {}
 
 FakeServiceSet::~FakeServiceSet() = default;

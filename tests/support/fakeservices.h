@@ -2,13 +2,13 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "beepservice.h"
-#include "helpservice.h"
-#include "messageboxservice.h"
-#include "pointerservice.h"
-#include "services.h"
-#include "soundservice.h"
-#include "volumeservice.h"
+#include "services/beepservice.h"
+#include "services/helpservice.h"
+#include "services/messageboxservice.h"
+#include "services/pointerservice.h"
+#include "services/services.h"
+#include "services/soundservice.h"
+#include "services/volumeservice.h"
 
 #include <QList>
 #include <QString>

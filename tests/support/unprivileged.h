@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "filenames.h"
+#include "core/filenames.h"
 
 #include <QString>
 

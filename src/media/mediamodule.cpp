@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "media/mediamodule.h"
+
+#include "media/giotrash.h"
+#include "media/qtsoundservice.h"
+#include "media/widgetbeepservice.h"
+
+extern "C" const chimlark::MediaModule* chimlark_media_module()
+{
+    using namespace chimlark;
+    static const MediaModule module{
+        .makeBeep = []() -> std::unique_ptr<BeepService> { return std::make_unique<WidgetBeepService>(); },
+        .makeSound = [](BeepService& beep) -> std::unique_ptr<SoundService> {
+            return std::make_unique<QtSoundService>(beep);
+        },
+        .moveToTrash = moveToTrashWithGio,
+    };
+    return &module;
+}

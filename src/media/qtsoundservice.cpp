@@ -1,0 +1,462 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "media/qtsoundservice.h"
+
+#include "services/beepservice.h"
+#include "widgets/inputblocker.h"
+#include "decoder/wavedecoder.h"
+#include "decoder/waveinfo.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMediaDevices>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace chimlark {
+
+namespace {
+
+//! The sink buffer asked for. The server keeps part of it as its own latency and grants the rest as
+//! the stream's buffer (bufferSize()); the feed wakes twice per granted buffer. A larger buffer
+//! costs less CPU (each top-up wakes three threads) but delays Escape's fade by as much, since what
+//! is queued plays first, and the server's latency grows with it. A sound of a few seconds costs
+//! little CPU whatever the buffer: it gets the smaller one.
+constexpr qint64 longSoundUs = 1000000;
+constexpr qint64 longSoundBufferUs = 160000;
+constexpr qint64 bufferUs = 60000;
+//! The buffer for a short sound: one the server grants as long as the sound (it grants 3/4 of
+//! what is asked up to 80 ms), so that the sound goes whole in the first write and starts by
+//! itself, its pre-buffer (2/3 of the grant) being full; a larger one would only add latency.
+qint64 shortSoundBufferUs(qint64 soundUs)
+{
+    constexpr qint64 smallest = 30000;
+    return std::max(smallest, soundUs * 4 / 3 + 2000);
+}
+//! The shortest wait between top-ups, whatever the buffer granted.
+constexpr std::chrono::microseconds minFeedInterval{10000};
+//! Escape lowers the sound to silence over this long instead of cutting it in one sample.
+constexpr qint64 fadeUs = 6000;
+//! How long, beyond one buffer, the fade may take to be written and drained before it is cut.
+constexpr std::chrono::milliseconds fadeDrainSpare{300};
+
+//! The sink's format for the file: its own rate and channels, float samples where the output takes
+//! them, else the widest integer samples it takes. Invalid when it takes none of them.
+QAudioFormat sinkFormat(const QAudioDevice& device, int sampleRate, int channels)
+{
+    for (const QAudioFormat::SampleFormat sample :
+         {QAudioFormat::Float, QAudioFormat::Int32, QAudioFormat::Int16, QAudioFormat::UInt8}) {
+        QAudioFormat format;
+        format.setSampleRate(sampleRate);
+        format.setChannelCount(channels);
+        format.setSampleFormat(sample);
+        if (device.isFormatSupported(format))
+            return format;
+    }
+    return {};
+}
+
+template <typename Sample>
+void convertSamples(const float* from, std::size_t count, char* to, double scale, double offset)
+{
+    const double low = std::numeric_limits<Sample>::min();
+    const double high = std::numeric_limits<Sample>::max();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = std::clamp(std::round(double(from[i]) * scale + offset), low, high);
+        const Sample sample = Sample(value);
+        std::memcpy(to + i * sizeof(Sample), &sample, sizeof(Sample));
+    }
+}
+
+//! One play of one open file, on a thread of its own: decodes into a push-mode sink, topping it up
+//! twice per buffer, and ends when the sink has drained the last sample.
+//!
+//! The thread sleeps between top-ups and runs no event loop: the sink's own 20 ms timer, which
+//! does nothing in push mode, then never wakes it, and the events for it wait for the next top-up.
+//! Nothing is written after the file's last sample: a sound shorter than the sink's pre-buffer is
+//! started at once instead of being padded with silence, so that the drain that ends the call comes
+//! when the file's own end has been heard.
+class Playback
+{
+public:
+    enum class Result
+    {
+        Played,
+        NothingToPlay,
+        Unplayable
+    };
+
+    Playback(WaveDecoder& decoder, const QAudioDevice& device, const QAudioFormat& format)
+        : m_decoder(decoder), m_format(format), m_sink(std::make_unique<QAudioSink>(device, format)),
+          m_channels(decoder.channels()), m_frameBytes(format.bytesPerFrame()),
+          m_fadeFrames(std::max<std::int64_t>(1, std::int64_t(decoder.sampleRate()) * fadeUs / 1000000))
+    {
+        // Direct: the server's drain is reported on the sound server's own thread.
+        QObject::connect(
+            m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
+            [this](QAudio::State state) {
+                // Idle after the last write comes from the server's drain: the last
+                // sample has been heard. Idle before it is only an underrun, which the
+                // next block ends.
+                if (state == QAudio::IdleState)
+                    wake(m_idle);
+                else if (state == QAudio::StoppedState)
+                    wake(m_halted);
+            },
+            Qt::DirectConnection);
+    }
+
+    Result run()
+    {
+        const std::int64_t soundBytes = m_decoder.frames() * m_frameBytes;
+        const qint64 requestedUs =
+            soundBytes > m_format.bytesForDuration(longSoundUs) ? longSoundBufferUs : bufferUs;
+        // Decoded a buffer at a time; a short sound at once.
+        const std::int64_t bufferFrames = m_format.framesForDuration(requestedUs);
+        m_blockFrames = std::max<std::int64_t>(256, std::min(bufferFrames, m_decoder.frames()));
+        m_samples.resize(std::size_t(m_blockFrames) * std::size_t(m_channels));
+        if (!decodeBlock())
+            return m_decoder.failed() ? Result::Unplayable : Result::NothingToPlay;
+        m_sink->setBufferSize(qsizetype(m_format.bytesForDuration(std::min(
+            requestedUs,
+            shortSoundBufferUs(m_format.durationForBytes(qint32(std::min<qint64>(soundBytes, INT_MAX))))))));
+        m_device = m_sink->start();
+        if (m_device == nullptr || m_sink->error() != QAudio::NoError)
+            return Result::Unplayable;
+        const qint64 bufferBytes = m_sink->bufferSize();
+        const auto buffered = std::chrono::microseconds(
+            m_format.durationForBytes(qint32(std::min<qint64>(bufferBytes, INT_MAX))));
+        const auto interval = std::max<std::chrono::microseconds>(minFeedInterval, buffered / 2);
+        m_topUpBytes = std::max<qint64>(m_frameBytes, bufferBytes / 4 / m_frameBytes * m_frameBytes);
+
+        feed();
+        if (m_allWritten)
+            startShortSound();
+        // The fallback end, should the sink never report its drain: the length and two buffers,
+        // with two seconds to spare.
+        const auto deadline = Clock::now() + 2 * buffered + std::chrono::seconds(2) +
+                              std::chrono::microseconds(std::min<std::int64_t>(
+                                  m_decoder.frames() * 1000000 / m_decoder.sampleRate(), INT_MAX * 1000LL));
+        for (;;) {
+            const bool woken = sleepUntil(std::min(Clock::now() + interval, deadline));
+            // The sink's queued notices (a server gone, its timer).
+            QCoreApplication::processEvents();
+            if (m_halted || (m_allWritten && m_idle && m_sink->state() == QAudio::IdleState))
+                break;
+            if (m_stopped) {
+                fadeOut(buffered);
+                break;
+            }
+            if (Clock::now() >= deadline)
+                break;
+            if (!woken || !m_allWritten)
+                feed();
+        }
+        // Whatever is still queued goes at once.
+        m_sink->reset();
+        m_sink->stop();
+        return Result::Played;
+    }
+
+    //! Thread-safe: Escape, from the GUI thread.
+    void stop() { wake(m_stopped); }
+
+    //! The stopped sink, handed to the GUI thread to be destroyed later. Qt's sink passes itself to
+    //! the drain it asks for on an underrun, and that drain outlives the stream's close: under
+    //! PipeWire its answer can come once the sink is gone (and crash the program). By the next
+    //! play the server has long since answered.
+    std::unique_ptr<QAudioSink> releaseSink()
+    {
+        QObject::disconnect(m_sink.get(), nullptr, nullptr, nullptr);
+        m_sink->moveToThread(QCoreApplication::instance()->thread());
+        return std::move(m_sink);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void wake(std::atomic<bool>& flag)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            flag = true;
+        }
+        m_wake.notify_all();
+    }
+
+    //! Sleeps until the time, or until a flag was raised (true).
+    bool sleepUntil(Clock::time_point until)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_until(lock, until,
+                                 [this] { return m_stopped || m_halted || (m_idle && m_allWritten); });
+    }
+
+    //! A sound shorter than the server's pre-buffer (2/3 of a small buffer) would wait for more data
+    //! forever: starting the stream by hand plays it as it is (a resume triggers the stream).
+    //! Nothing is padded, so the drain comes right after the sound's own end.
+    void startShortSound()
+    {
+        if (m_bytesWritten >= qint64(m_sink->bufferSize()) * 2 / 3 || m_sink->state() != QAudio::ActiveState)
+            return;
+        m_sink->suspend();
+        m_sink->resume();
+    }
+
+    //! Tops the sink up with as much as it takes, once it has room for a good part of its buffer:
+    //! fewer, larger writes. The first call, and the end of the file, write whatever fits.
+    void feed()
+    {
+        if (m_stopped || m_allWritten)
+            return;
+        qint64 room = m_sink->bytesFree();
+        if (m_bytesWritten > 0 && room < m_topUpBytes)
+            return;
+        // An Idle seen from here on follows this write.
+        m_idle = false;
+        while (room >= m_frameBytes && !m_stopped) {
+            if (m_frameOffset == m_frameCount && !decodeBlock()) {
+                markAllWritten();
+                return;
+            }
+            const std::int64_t frames =
+                std::min<std::int64_t>(room / m_frameBytes, m_frameCount - m_frameOffset);
+            const qint64 written = writeFrames(frames, 1.0, 0);
+            if (written <= 0)
+                return;
+            room -= written * m_frameBytes;
+        }
+        if (m_frameOffset == m_frameCount && !m_decodedAll && !decodeBlock())
+            markAllWritten();
+    }
+
+    void markAllWritten()
+    {
+        m_decodedAll = true;
+        const std::lock_guard lock(m_mutex);
+        m_allWritten = true;
+    }
+
+    //! Writes the next frames of the decoded block, the gain falling from `gain` by `step` a frame;
+    //! returns how many frames the sink took.
+    std::int64_t writeFrames(std::int64_t frames, double gain, double step)
+    {
+        float* from = m_samples.data() + std::size_t(m_frameOffset) * std::size_t(m_channels);
+        if (step != 0) {
+            for (std::int64_t i = 0; i < frames; ++i) {
+                const float factor = float(std::max(0.0, gain - step * double(i)));
+                for (int channel = 0; channel < m_channels; ++channel)
+                    from[std::size_t(i) * std::size_t(m_channels) + std::size_t(channel)] *= factor;
+            }
+        }
+        convert(from, std::size_t(frames) * std::size_t(m_channels));
+        const qint64 written = m_device->write(m_bytes.constData(), m_bytes.size());
+        if (written <= 0)
+            return 0;
+        // The sink takes whole frames; a part of one would shift every later sample.
+        const std::int64_t framesWritten = written / m_frameBytes;
+        m_frameOffset += framesWritten;
+        m_bytesWritten += framesWritten * m_frameBytes;
+        return framesWritten;
+    }
+
+    //! After Escape: what follows in the file, lowered to silence over a few milliseconds, then
+    //! the drain. The part already queued plays first; a sink that does not drain in time is cut.
+    void fadeOut(std::chrono::microseconds buffered)
+    {
+        if (m_allWritten || m_device == nullptr || m_sink->state() == QAudio::StoppedState)
+            return;
+        const auto deadline = Clock::now() + buffered + fadeDrainSpare;
+        std::int64_t left = m_fadeFrames;
+        const double step = 1.0 / double(m_fadeFrames);
+        m_idle = false;
+        while (left > 0 && Clock::now() < deadline) {
+            if (m_frameOffset == m_frameCount && !decodeBlock())
+                break;
+            const qint64 room = m_sink->bytesFree() / m_frameBytes;
+            const std::int64_t frames = std::min<std::int64_t>({room, left, m_frameCount - m_frameOffset});
+            if (frames > 0) {
+                const std::int64_t done = m_fadeFrames - left;
+                left -= writeFrames(frames, 1.0 - step * double(done), step);
+                continue;
+            }
+            // The queue is full: room comes as it plays.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            QCoreApplication::processEvents();
+            if (m_halted)
+                return;
+        }
+        markAllWritten();
+        while (Clock::now() < deadline) {
+            sleepUntil(deadline);
+            QCoreApplication::processEvents();
+            if (m_halted || (m_idle && m_sink->state() == QAudio::IdleState))
+                return;
+        }
+    }
+
+    bool decodeBlock()
+    {
+        m_frameOffset = 0;
+        m_frameCount = 0;
+        const std::int64_t frames = m_decoder.read(m_samples.data(), m_blockFrames);
+        if (frames <= 0)
+            return false;
+        m_frameCount = frames;
+        return true;
+    }
+
+    void convert(const float* from, std::size_t count)
+    {
+        m_bytes.resize(qsizetype(count) * m_format.bytesPerSample());
+        switch (m_format.sampleFormat()) {
+        case QAudioFormat::Int32:
+            convertSamples<qint32>(from, count, m_bytes.data(), 2147483648.0, 0);
+            break;
+        case QAudioFormat::Int16:
+            convertSamples<qint16>(from, count, m_bytes.data(), 32768.0, 0);
+            break;
+        case QAudioFormat::UInt8:
+            convertSamples<quint8>(from, count, m_bytes.data(), 128.0, 128.0);
+            break;
+        default:
+            std::memcpy(m_bytes.data(), from, count * sizeof(float));
+            break;
+        }
+    }
+
+    WaveDecoder& m_decoder;
+    QAudioFormat m_format;
+    std::unique_ptr<QAudioSink> m_sink;
+    const int m_channels;
+    const qint64 m_frameBytes;
+    const std::int64_t m_fadeFrames;
+    QIODevice* m_device = nullptr;
+    std::int64_t m_blockFrames = 0;
+    std::vector<float> m_samples;
+    std::int64_t m_frameOffset = 0; //!< the first frame of m_samples not yet written
+    std::int64_t m_frameCount = 0;
+    QByteArray m_bytes;
+    qint64 m_topUpBytes = 0;
+    qint64 m_bytesWritten = 0;
+    bool m_decodedAll = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_allWritten{false};
+    std::atomic<bool> m_idle{false};   //!< the sink went idle since the last write
+    std::atomic<bool> m_halted{false}; //!< the sink stopped
+    std::atomic<bool> m_stopped{false};
+};
+
+//! Where the GUI thread's Escape finds the playback running on the sound thread, if any yet.
+class PlaybackControl
+{
+public:
+    void attach(Playback* playback)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_playback = playback;
+        if (m_stopRequested)
+            playback->stop();
+    }
+
+    void detach()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_playback = nullptr;
+    }
+
+    void stop()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopRequested = true;
+        if (m_playback != nullptr)
+            m_playback->stop();
+    }
+
+private:
+    std::mutex m_mutex;
+    Playback* m_playback = nullptr;
+    bool m_stopRequested = false;
+};
+
+} // namespace
+
+QtSoundService::QtSoundService(BeepService& beep) : m_beep(beep) {}
+
+QtSoundService::~QtSoundService() = default;
+
+QString QtSoundService::formatSummary(const QString& path)
+{
+    return waveFormatSummary(path);
+}
+
+void QtSoundService::play(const QString& path)
+{
+    if (m_playing || QCoreApplication::instance() == nullptr)
+        return;
+    m_playing = true;
+    const auto done = qScopeGuard([this] { m_playing = false; });
+
+    WaveDecoder decoder;
+    if (!decoder.open(path)) {
+        m_beep.beep();
+        return;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        m_beep.beep();
+        return;
+    }
+    const QAudioFormat format = sinkFormat(device, decoder.sampleRate(), decoder.channels());
+    if (!format.isValid()) {
+        m_beep.beep();
+        return;
+    }
+
+    // The sink is fed from a thread of its own: its timers (the sink's own among them) then wake
+    // only that thread, never the GUI's event loop, which sleeps until the sound ends, repainting
+    // the windows and discarding their input.
+    Playback::Result result = Playback::Result::Played;
+    {
+        PlaybackControl control;
+        QEventLoop waiting;
+        // Outlives the sinks: a sink's destructor processes events.
+        InputBlocker blocker([&control] { control.stop(); });
+        m_lastSink.reset();
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            Playback playback(decoder, device, format);
+            control.attach(&playback);
+            result = playback.run();
+            control.detach();
+            m_lastSink = playback.releaseSink();
+        }));
+        QObject::connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        thread->start();
+        waiting.exec();
+        thread->wait();
+    }
+    if (result == Playback::Result::Unplayable)
+        m_beep.beep();
+}
+
+} // namespace chimlark

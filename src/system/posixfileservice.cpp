@@ -1,0 +1,827 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+// GIO first: Qt's keyword macros (signals, slots) would break its headers.
+#include <glib.h>
+
+#include "system/posixfileservice.h"
+
+#include "core/filenames.h"
+#include "core/paths.h"
+#include "core/platformerror.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <dirent.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 28)
+#define CHIMLARK_HAS_RENAMEAT2
+#endif
+#endif
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace chimlark {
+
+namespace {
+
+QString sameFileText()
+{
+    return QStringLiteral("コピー元とコピー先が同じファイルです");
+}
+
+QString notRegularFileText()
+{
+    return QStringLiteral("コピー元が通常のファイルではありません");
+}
+
+[[noreturn]] void throwSystemError(int errorNumber)
+{
+    throw PlatformError(systemErrorText(errorNumber));
+}
+
+//! The path's bytes; one that holds a NUL names no file (the kernel would see only its start).
+QByteArray nativePath(const QString& path)
+{
+    if (holdsNul(path))
+        throwSystemError(ENOENT);
+    return encodeFileName(path);
+}
+
+int renameNoReplace(const char* oldPath, const char* newPath)
+{
+#ifdef CHIMLARK_HAS_RENAMEAT2
+    return ::renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE);
+#else
+    return int(::syscall(SYS_renameat2, AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE));
+#endif
+}
+
+//! Closes the descriptor on every path out; close() reports what a late write error left.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+//! The temporary copy, named relative to the destination's directory descriptor: removed from
+//! that very directory, wherever it has gone, unless it took the destination's place.
+class TemporaryFile
+{
+public:
+    TemporaryFile(int directory, QByteArray name) : m_directory(directory), m_name(std::move(name)) {}
+    ~TemporaryFile()
+    {
+        if (!m_kept)
+            ::unlinkat(m_directory, m_name.constData(), 0);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const char* name() const { return m_name.constData(); }
+    void keep() { m_kept = true; }
+
+private:
+    int m_directory;
+    QByteArray m_name;
+    bool m_kept = false;
+};
+
+//! The directory part and the last name of a path ("" when it ends with a separator).
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArrayLiteral("."), path};
+    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QByteArray parentDirectory(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return splitPath(path).first;
+}
+
+void writeAll(int to, const char* data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t written = ::write(to, data + done, size - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError(errno);
+        }
+        done += size_t(written);
+    }
+}
+
+// Chunks small enough that progress and a cancel are seen within a fraction of a second on a slow
+// card, large enough that the calls cost nothing next to the data.
+constexpr size_t KernelChunk = 8 * 1024 * 1024;
+constexpr size_t BufferSize = 256 * 1024;
+
+//! Counts the bytes copied and tells the caller's progress of them; a cancel it asks for ends the
+//! copy where that is harmless.
+class ProgressReport
+{
+public:
+    ProgressReport(CopyProgress* progress, qint64 total, bool cancellable)
+        : m_progress(progress), m_cancellable(cancellable)
+    {
+        if (m_progress)
+            m_progress->started(total, cancellable);
+    }
+
+    qint64 copied() const { return m_copied; }
+    void add(qint64 bytes)
+    {
+        m_copied += bytes;
+        check();
+    }
+    //! Once more where nothing moves, before the copy takes the destination's place.
+    void check()
+    {
+        if (m_progress && !m_progress->advanced(m_copied) && m_cancellable)
+            throw CopyCancelled();
+    }
+
+private:
+    CopyProgress* m_progress;
+    bool m_cancellable;
+    qint64 m_copied = 0;
+};
+
+// What copy_file_range answers where the kernel cannot copy between these two files (other
+// volumes on older kernels, file systems without it, sandboxes that refuse the call): the
+// read/write loop can still copy them.
+bool kernelCopyUnsupported(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+void copyContents(int from, int to, bool kernelCopy, ProgressReport& report)
+{
+    while (kernelCopy) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, KernelChunk, 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (report.copied() != 0 || !kernelCopyUnsupported(errno))
+                throwSystemError(errno);
+            break;
+        }
+        // 0 is the end, or a file system that cannot tell: the loop below reads to the real end
+        // from where the file offsets now stand.
+        if (copied == 0)
+            break;
+        report.add(copied);
+    }
+    std::vector<char> buffer(BufferSize);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError(errno);
+        }
+        if (got == 0)
+            return;
+        writeAll(to, buffer.data(), size_t(got));
+        report.add(got);
+    }
+}
+
+// The change has happened; a directory that cannot be synced is no reason to report a failure.
+void syncDirectory(int directory)
+{
+    if (directory >= 0)
+        ::fsync(directory);
+}
+
+void syncDirectory(const QByteArray& directory)
+{
+    Descriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    syncDirectory(fd.get());
+}
+
+QByteArray temporaryName()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QByteArrayLiteral(".Chimlark32-");
+    for (int i = 0; i < 6; ++i)
+        name.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
+//! Creates a hidden temporary file in the directory; returns its descriptor (or -1 with errno set)
+//! and name.
+std::pair<int, QByteArray> createTemporary(int directory)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = temporaryName();
+        const int fd = ::openat(directory, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return {fd, name};
+    }
+    errno = EEXIST;
+    return {-1, {}};
+}
+
+//! A file with no name in the directory, where its file system makes them: a process that ends
+//! before the copy is complete leaves nothing behind. -1 where it cannot be made or later named.
+int createUnnamed(int directory)
+{
+    // The name is given through /proc (root alone may name a descriptor itself).
+    if (::access("/proc/self/fd", X_OK) != 0 && ::geteuid() != 0)
+        return -1;
+    return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+//! Gives the unnamed file a name in the directory; never replaces one.
+int nameUnnamed(int fd, int directory, const char* name)
+{
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, procPath, directory, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(fd, "", directory, name, AT_EMPTY_PATH);
+}
+
+// Names the long-name FAT drivers and exFAT refuse, whatever the driver's options.
+bool isCardName(const QByteArray& name)
+{
+    for (const char c : name)
+        if (uchar(c) < 0x20 || std::strchr("\"*:<>?\\|", c) != nullptr)
+            return false;
+    return true;
+}
+
+constexpr long ExfatMagic = 0x2011BAB0;
+constexpr quint64 FatFileSizeLimit = 0xFFFFFFFFull;
+
+//! Refuses what the directory's file system cannot hold, before any byte is written: a name its
+//! driver would refuse only at the final rename, a size past its largest file.
+void checkDestinationCanHold(int directory, const QByteArray& name, const struct stat& source)
+{
+    struct statfs volume;
+    if (::fstatfs(directory, &volume) != 0)
+        return;
+    const bool fat = volume.f_type == MSDOS_SUPER_MAGIC;
+    if ((fat || volume.f_type == ExfatMagic) && !isCardName(name))
+        throwSystemError(EINVAL);
+    if (fat && quint64(source.st_size) > FatFileSizeLimit)
+        throwSystemError(EFBIG);
+}
+
+//! Where the named temporary file is used, the destination's name is tried before the data is
+//! written: some drivers (FUSE ones, NTFS with Windows names) tell what they refuse only then.
+void tryName(int directory, const QByteArray& name)
+{
+    const int fd = ::openat(directory, name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlinkat(directory, name.constData(), 0);
+        return;
+    }
+    const int reason = errno;
+    if (reason == EEXIST) // appeared meanwhile: the name is one the volume takes
+        return;
+    struct stat here;
+    // The directory is held open: "no such file" there is the driver refusing the name.
+    if (reason == ENOENT && ::fstat(directory, &here) == 0 && here.st_nlink > 0)
+        throwSystemError(EINVAL);
+    throwSystemError(reason);
+}
+
+//! The source's permission bits and times on the copy; where the copy is someone else's file
+//! (written in place), it keeps its own.
+void copyMetadata(int to, const struct stat& source, bool ownFile)
+{
+    if (::fchmod(to, source.st_mode & 0777) != 0 && (ownFile || errno != EPERM))
+        throwSystemError(errno);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::futimens(to, times) != 0 && (ownFile || errno != EPERM))
+        throwSystemError(errno);
+}
+
+//! Where a file went in a trash: the trash directory ("files" and "info" below it), the volume's top
+//! directory its record is relative to (empty for the home trash) and its name in "files".
+struct TrashedFile
+{
+    QByteArray trash;
+    QByteArray top;
+    QByteArray name;
+};
+
+//! The name under which the file (by device and inode) lies in the trash's "files", if it does.
+QByteArray findInTrash(const QByteArray& trash, const struct stat& file, const QByteArray& baseName)
+{
+    const QByteArray files = trash + "/files";
+    Descriptor directory(::open(files.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
+        return {};
+    struct stat entry;
+    if (::fstatat(directory.get(), baseName.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        entry.st_dev == file.st_dev && entry.st_ino == file.st_ino)
+        return baseName;
+    // Taken names get a number: look for the inode among the rest.
+    DIR* listing = ::fdopendir(::dup(directory.get()));
+    if (!listing)
+        return {};
+    QByteArray found;
+    while (const dirent* item = ::readdir(listing)) {
+        if (item->d_ino != file.st_ino)
+            continue;
+        if (::fstatat(directory.get(), item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            entry.st_dev == file.st_dev && entry.st_ino == file.st_ino) {
+            found = item->d_name;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+//! Finds the trash GIO moved the file into: the home trash, or a volume's .Trash/<uid> or
+//! .Trash-<uid> in the top directory of the file's volume.
+bool locateTrashed(const QByteArray& path, const struct stat& file, TrashedFile& result)
+{
+    const QByteArray baseName = splitPath(path).second;
+    const QByteArray home = QByteArray(g_get_user_data_dir()) + "/Trash";
+    result = {home, {}, findInTrash(home, file, baseName)};
+    if (!result.name.isEmpty())
+        return true;
+    const QByteArray uid = QByteArray::number(::getuid());
+    for (QByteArray top = parentDirectory(path);; top = parentDirectory(top)) {
+        struct stat topStat;
+        if (::stat(top.constData(), &topStat) != 0 || topStat.st_dev != file.st_dev)
+            return false;
+        const QByteArray prefix = top == "/" ? QByteArray() : top;
+        for (const QByteArray& trash : {prefix + "/.Trash/" + uid, prefix + "/.Trash-" + uid}) {
+            result = {trash, top, findInTrash(trash, file, baseName)};
+            if (!result.name.isEmpty())
+                return true;
+        }
+        if (top == "/")
+            return false;
+    }
+}
+
+bool isValidRecord(const QByteArray& record)
+{
+    return record.startsWith("[Trash Info]\n") && record.contains("\nPath=") &&
+           record.contains("\nDeletionDate=");
+}
+
+//! The record of the convention, as GIO writes it: the path escaped, relative to the volume's top.
+QByteArray trashRecord(const QByteArray& path, const QByteArray& top)
+{
+    QByteArray original = path;
+    if (!top.isEmpty())
+        original = path.mid(top == "/" ? 1 : top.size() + 1);
+    char* escaped = g_uri_escape_string(original.constData(), "/", FALSE);
+    const QByteArray record =
+        "[Trash Info]\nPath=" + QByteArray(escaped) + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
+    g_free(escaped);
+    return record;
+}
+
+//! Makes sure the trashed file's record is complete and on disk, with the directories that name
+//! both. GIO neither syncs nor notices when the record could not be written (a full disk leaves it
+//! empty): such a record is written again, and where that fails too the file goes back.
+void secureTrashed(const QByteArray& path, const TrashedFile& trashed)
+{
+    const QByteArray info = trashed.trash + "/info/" + trashed.name + ".trashinfo";
+    Descriptor record(::open(info.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const int failure = [&] {
+        if (record.get() < 0)
+            return errno;
+        QByteArray contents;
+        char buffer[4096];
+        for (ssize_t got; contents.size() < 65536 && (got = ::read(record.get(), buffer, sizeof buffer)) > 0;)
+            contents.append(buffer, got);
+        if (!isValidRecord(contents)) {
+            const QByteArray rewritten = trashRecord(path, trashed.top);
+            if (::ftruncate(record.get(), 0) != 0)
+                return errno;
+            for (qsizetype done = 0; done < rewritten.size();) {
+                const ssize_t written = ::pwrite(record.get(), rewritten.constData() + done,
+                                                 size_t(rewritten.size() - done), done);
+                if (written < 0 && errno != EINTR)
+                    return errno;
+                done += std::max<ssize_t>(written, 0);
+            }
+        }
+        return ::fsync(record.get()) == 0 ? 0 : errno;
+    }();
+    if (failure != 0) {
+        const QByteArray trashedPath = trashed.trash + "/files/" + trashed.name;
+        if (renameNoReplace(trashedPath.constData(), path.constData()) == 0)
+            ::unlink(info.constData());
+        throwSystemError(failure);
+    }
+    syncDirectory(trashed.trash + "/info");
+    syncDirectory(trashed.trash + "/files");
+    syncDirectory(trashed.trash);
+    syncDirectory(parentDirectory(trashed.trash));
+    syncDirectory(parentDirectory(path));
+}
+
+//! Writes the source over the existing file itself, for a directory that takes no temporary file.
+void overwriteInPlace(int in, const struct stat& sourceStat, int directory, const QByteArray& name,
+                      int refusal, bool kernelCopy, CopyProgress* progress)
+{
+    // The old contents go as soon as the first byte is written: start only when all will fit.
+    // Never through a link: its target may lie anywhere, outside the directory the user chose.
+    Descriptor out(
+        ::openat(directory, name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (out.get() < 0)
+        throwSystemError(refusal);
+    struct stat outStat;
+    if (::fstat(out.get(), &outStat) != 0)
+        throwSystemError(errno);
+    if (!S_ISREG(outStat.st_mode))
+        throwSystemError(refusal);
+    struct statvfs volume;
+    if (::fstatvfs(out.get(), &volume) != 0)
+        throwSystemError(errno);
+    if (quint64(volume.f_bavail) * quint64(volume.f_frsize) < quint64(sourceStat.st_size))
+        throwSystemError(ENOSPC);
+    if (::fcntl(out.get(), F_SETFL, 0) != 0)
+        throwSystemError(errno);
+
+    // Past this point a stop would leave the file half old, half new: it runs to the end.
+    ProgressReport report(progress, sourceStat.st_size, false);
+    copyContents(in, out.get(), kernelCopy, report);
+    const off_t written = ::lseek(out.get(), 0, SEEK_CUR);
+    if (written < 0 || ::ftruncate(out.get(), written) != 0)
+        throwSystemError(errno);
+    copyMetadata(out.get(), sourceStat, outStat.st_uid == ::geteuid());
+    if (::fsync(out.get()) != 0)
+        throwSystemError(errno);
+    if (out.close() != 0)
+        throwSystemError(errno);
+}
+
+void copyInto(int in, int out, const struct stat& sourceStat, bool kernelCopy, CopyProgress* progress)
+{
+    ProgressReport report(progress, sourceStat.st_size, true);
+    copyContents(in, out, kernelCopy, report);
+    copyMetadata(out, sourceStat, true);
+    if (::fsync(out) != 0)
+        throwSystemError(errno);
+    // A cancel that came while the data went to disk still leaves the destination as it was.
+    report.check();
+}
+
+//! The path must still lead to the directory copied into: else the copy would land where the user
+//! does not look for it, and the log would name a place that does not hold it.
+void checkStillThere(const QByteArray& directoryPath, const struct stat& directoryStat)
+{
+    struct stat stillThere;
+    if (::stat(directoryPath.constData(), &stillThere) != 0 || stillThere.st_dev != directoryStat.st_dev ||
+        stillThere.st_ino != directoryStat.st_ino)
+        throwSystemError(ENOENT);
+}
+
+//! Gives the complete unnamed copy the destination's name; an existing entry (a file, or a link,
+//! never written through) is replaced in one step, by a rename from a hidden name.
+void placeUnnamed(int file, int directory, const QByteArray& directoryPath, const struct stat& directoryStat,
+                  const QByteArray& name, bool replacing)
+{
+    checkStillThere(directoryPath, directoryStat);
+    if (!replacing) {
+        if (nameUnnamed(file, directory, name.constData()) == 0) {
+            syncDirectory(directory);
+            return;
+        }
+        if (errno != EEXIST)
+            throwSystemError(errno);
+    }
+    QByteArray hidden;
+    for (int attempt = 0;; ++attempt) {
+        hidden = temporaryName();
+        if (nameUnnamed(file, directory, hidden.constData()) == 0)
+            break;
+        if (errno != EEXIST || attempt == 100)
+            throwSystemError(errno);
+    }
+    TemporaryFile temporary(directory, hidden);
+    if (::renameat(directory, temporary.name(), directory, name.constData()) != 0)
+        throwSystemError(errno);
+    temporary.keep();
+    syncDirectory(directory);
+}
+
+//! Whether the directory holds an entry spelled exactly so (a case-insensitive volume also finds
+//! the same entry under other spellings).
+bool holdsEntrySpelled(const QByteArray& directory, const QByteArray& name)
+{
+    DIR* listing = ::opendir(directory.constData());
+    if (!listing)
+        return true;
+    bool found = false;
+    while (const dirent* item = ::readdir(listing)) {
+        if (name == item->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+constexpr long FuseMagic = 0x65735546;
+
+//! The same entry, known by its identity; FUSE drivers that make up inode numbers give each
+//! spelling its own, so there two spellings equal but for letter case stand for it.
+bool isSameEntry(const QByteArray& from, const QByteArray& to, const QByteArray& toName)
+{
+    struct stat fromStat;
+    struct stat toStat;
+    if (::lstat(from.constData(), &fromStat) != 0 || ::lstat(to.constData(), &toStat) != 0 ||
+        fromStat.st_dev != toStat.st_dev)
+        return false;
+    if (fromStat.st_ino == toStat.st_ino)
+        return true;
+    struct statfs volume;
+    return ::statfs(to.constData(), &volume) == 0 && volume.f_type == FuseMagic &&
+           decodeFileName(splitPath(from).second).compare(decodeFileName(toName), Qt::CaseInsensitive) == 0;
+}
+
+//! True when the new path is only another spelling (letter case, on a case-insensitive volume) of
+//! the old one's very entry: the same file in the same directory, with no entry of its own.
+bool isOtherSpellingOfSameEntry(const QByteArray& from, const QByteArray& to)
+{
+    struct stat fromDirectory;
+    struct stat toDirectory;
+    const auto [toParent, toName] = splitPath(to);
+    const bool same = !toName.isEmpty() && ::stat(splitPath(from).first.constData(), &fromDirectory) == 0 &&
+                      ::stat(toParent.constData(), &toDirectory) == 0 &&
+                      fromDirectory.st_dev == toDirectory.st_dev &&
+                      fromDirectory.st_ino == toDirectory.st_ino && isSameEntry(from, to, toName) &&
+                      !holdsEntrySpelled(toParent, toName);
+    errno = EEXIST;
+    return same;
+}
+
+//! Renames an entry to another spelling of its own name. The new name resolves to the file itself,
+//! so a plain rename replaces nothing; where the driver keeps the old spelling then (vfat), the
+//! file goes through a hidden name, and back where the second step fails.
+void renameLetterCase(const QByteArray& from, const QByteArray& to)
+{
+    if (::rename(from.constData(), to.constData()) != 0)
+        throwSystemError(errno);
+    const auto [directory, name] = splitPath(to);
+    if (holdsEntrySpelled(directory, name))
+        return;
+    const QByteArray hidden = directory + '/' + temporaryName();
+    if (renameNoReplace(from.constData(), hidden.constData()) != 0) {
+        // rename() left the old spelling; whatever it is now called, the file is still there.
+        throwSystemError(errno);
+    }
+    if (renameNoReplace(hidden.constData(), to.constData()) != 0) {
+        const int reason = errno;
+        ::rename(hidden.constData(), from.constData());
+        throwSystemError(reason);
+    }
+}
+
+} // namespace
+
+void PosixFileService::copy(const QString& source, const QString& destination, CopyProgress* progress)
+{
+    const QByteArray sourcePath = nativePath(source);
+    const QByteArray destinationPath = nativePath(destination);
+
+    // stat first: opening a device or a FIFO can block or have effects of its own.
+    struct stat sourceStat;
+    if (::stat(sourcePath.constData(), &sourceStat) != 0)
+        throwSystemError(errno);
+    if (S_ISDIR(sourceStat.st_mode))
+        throwSystemError(EISDIR);
+    if (!S_ISREG(sourceStat.st_mode))
+        throw PlatformError(notRegularFileText());
+    Descriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (in.get() < 0)
+        throwSystemError(errno);
+    if (::fstat(in.get(), &sourceStat) != 0)
+        throwSystemError(errno);
+    if (!S_ISREG(sourceStat.st_mode)) // replaced since the stat above
+        throw PlatformError(notRegularFileText());
+
+    const auto [directoryPath, name] = splitPath(destinationPath);
+    struct stat destinationStat;
+    if (name.isEmpty()) {
+        // "…/name/" can only name a directory.
+        if (::stat(destinationPath.constData(), &destinationStat) != 0)
+            throwSystemError(errno);
+        throwSystemError(S_ISDIR(destinationStat.st_mode) ? EISDIR : ENOTDIR);
+    }
+
+    // Everything from here on is relative to this one directory, wherever it is moved meanwhile.
+    Descriptor directory(::open(directoryPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
+        throwSystemError(errno);
+    struct stat directoryStat;
+    if (::fstat(directory.get(), &directoryStat) != 0)
+        throwSystemError(errno);
+
+    bool replacing = false;
+    if (::fstatat(directory.get(), name.constData(), &destinationStat, 0) == 0) {
+        if (S_ISDIR(destinationStat.st_mode))
+            throwSystemError(EISDIR);
+        // Whatever the spelling (links, dot segments, letter case), one file has one identity.
+        if (destinationStat.st_dev == sourceStat.st_dev && destinationStat.st_ino == sourceStat.st_ino)
+            throw PlatformError(sameFileText());
+        // A read-only file is not overwritten, as writing into it would fail.
+        if ((destinationStat.st_mode & S_IWUSR) == 0)
+            throwSystemError(EACCES);
+        replacing = true;
+    } else if (errno != ENOENT) {
+        throwSystemError(errno);
+    }
+
+    checkDestinationCanHold(directory.get(), name, sourceStat);
+
+    // Unnamed where the file system allows, so that not even a killed process leaves a file.
+    Descriptor unnamed(createUnnamed(directory.get()));
+    if (unnamed.get() >= 0) {
+        copyInto(in.get(), unnamed.get(), sourceStat, m_kernelCopy, progress);
+        placeUnnamed(unnamed.get(), directory.get(), directoryPath, directoryStat, name, replacing);
+        return;
+    }
+
+    if (!replacing)
+        tryName(directory.get(), name);
+    const auto [outFd, temporaryName] = createTemporary(directory.get());
+    if (outFd < 0) {
+        const int reason = errno;
+        // A directory that takes no new file may still hold a file its user may write.
+        if (!replacing || (reason != EACCES && reason != EPERM))
+            throwSystemError(reason);
+        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason, m_kernelCopy, progress);
+        return;
+    }
+    Descriptor out(outFd);
+    TemporaryFile temporary(directory.get(), temporaryName);
+    copyInto(in.get(), out.get(), sourceStat, m_kernelCopy, progress);
+    if (out.close() != 0)
+        throwSystemError(errno);
+    checkStillThere(directoryPath, directoryStat);
+    if (::renameat(directory.get(), temporary.name(), directory.get(), name.constData()) != 0)
+        throwSystemError(errno);
+    temporary.keep();
+    syncDirectory(directory.get());
+}
+
+bool PosixFileService::isSameFile(const QString& first, const QString& second)
+{
+    struct stat firstStat;
+    struct stat secondStat;
+    return !holdsNul(first) && !holdsNul(second) && ::stat(nativePath(first).constData(), &firstStat) == 0 &&
+           ::stat(nativePath(second).constData(), &secondStat) == 0 &&
+           firstStat.st_dev == secondStat.st_dev && firstStat.st_ino == secondStat.st_ino;
+}
+
+void PosixFileService::remove(const QString& path)
+{
+    const QByteArray name = nativePath(path);
+    struct stat fileStat;
+    if (::stat(name.constData(), &fileStat) != 0)
+        throwSystemError(errno);
+    if (S_ISDIR(fileStat.st_mode))
+        throwSystemError(EISDIR);
+    struct stat linkStat; // what the trash moves: a link itself, not its target
+    if (::lstat(name.constData(), &linkStat) != 0)
+        throwSystemError(errno);
+    // Nothing can take a file off a read-only volume, the trash no more than a delete for good.
+    struct statvfs volume;
+    if (::statvfs(parentDirectory(name).constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        throwSystemError(EROFS);
+
+    QByteArray original = m_trash(name);
+    if (original.isEmpty())
+        original = name;
+    TrashedFile trashed;
+    if (locateTrashed(original, linkStat, trashed)) {
+        secureTrashed(original, trashed);
+        return;
+    }
+    // A trash this service does not know of: at least both volumes are flushed.
+    Descriptor here(::open(parentDirectory(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (here.get() >= 0)
+        ::syncfs(here.get());
+    Descriptor home(::open(g_get_user_data_dir(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (home.get() >= 0)
+        ::syncfs(home.get());
+}
+
+void PosixFileService::removePermanently(const QString& path)
+{
+    const QByteArray name = nativePath(path);
+    struct stat fileStat;
+    if (::stat(name.constData(), &fileStat) == 0 && S_ISDIR(fileStat.st_mode))
+        throwSystemError(EISDIR);
+    if (::unlink(name.constData()) != 0)
+        throwSystemError(errno);
+    syncDirectory(parentDirectory(name));
+}
+
+void PosixFileService::rename(const QString& oldPath, const QString& newPath)
+{
+    const QByteArray from = nativePath(oldPath);
+    const QByteArray to = nativePath(newPath);
+    if (renameNoReplace(from.constData(), to.constData()) == 0)
+        return;
+    if (errno == EEXIST && isOtherSpellingOfSameEntry(from, to)) {
+        renameLetterCase(from, to);
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        throwSystemError(errno);
+    // The file system cannot rename without replacing: a hard link never replaces either.
+    if (::link(from.constData(), to.constData()) != 0)
+        throwSystemError(errno);
+    if (::unlink(from.constData()) != 0) {
+        const int errorNumber = errno;
+        ::unlink(to.constData());
+        throwSystemError(errorNumber);
+    }
+}
+
+int PosixFileService::attributes(const QString& path)
+{
+    struct stat fileStat;
+    if (::stat(nativePath(path).constData(), &fileStat) != 0)
+        throwSystemError(errno);
+    return (fileStat.st_mode & S_IWUSR) ? Normal : ReadOnly;
+}
+
+void PosixFileService::setAttributes(const QString& path, int attributes)
+{
+    const QByteArray name = nativePath(path);
+    struct stat fileStat;
+    if (::stat(name.constData(), &fileStat) != 0)
+        throwSystemError(errno);
+    mode_t mode = fileStat.st_mode & 07777;
+    if (attributes & ReadOnly)
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (::chmod(name.constData(), mode) != 0)
+        throwSystemError(errno);
+}
+
+bool PosixFileService::exists(const QString& path)
+{
+    if (path.isEmpty() || holdsNul(path) || isHiddenName(baseName(path)))
+        return false;
+    struct stat fileStat;
+    return ::stat(nativePath(path).constData(), &fileStat) == 0 && !S_ISDIR(fileStat.st_mode);
+}
+
+} // namespace chimlark

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#pragma once
+
+#include "services/fileservice.h"
+
+namespace chimlark {
+
+//! The file service on a POSIX file system. Errors carry strerror() text in the user's locale.
+//!
+//! - copy: the source must be a regular file (a FIFO or device is refused without being opened).
+//!   The data goes to an unnamed file (O_TMPFILE) in the destination's directory where its file
+//!   system makes them, so that even a killed process leaves nothing, else to a hidden temporary
+//!   file (".Chimlark32-XXXXXX"); synced, it takes the destination's name (linkat, or a rename over
+//!   it) and the source's permission bits and times. A destination that is a directory, the source
+//!   itself under another name (detected by device and inode) or a read-only file (no owner write
+//!   permission) is refused untouched; one that is a link or not a regular file is replaced, never
+//!   written through. What the destination's file system cannot hold is refused before any data
+//!   moves: a name FAT or exFAT refuses (EINVAL), a file past FAT's 4 GiB - 1 (EFBIG), and where the
+//!   named temporary file is used, a name the driver refuses when tried.
+//!   The kernel copies the data (copy_file_range, a reflink where the file system shares blocks);
+//!   where it cannot, a read/write loop does.
+//! - remove: moves the file to the freedesktop.org trash (by default through GIO), then makes sure
+//!   its record is complete and on disk. Refuses directories.
+//! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink(). On a
+//!   case-insensitive volume a new spelling of the same entry (letter case) is renamed all the same.
+//! - A path holding a NUL names no file (ENOENT).
+class PosixFileService : public FileService
+{
+public:
+    //! Moves a file (its native path) to the trash and returns its path as the trash resolved it (or
+    //! nothing); throws TrashUnavailableError where that trash cannot take it.
+    using TrashFunction = QByteArray (*)(const QByteArray& name);
+
+    //! The trash is the media module's (or GIO's, in the tests). kernelCopy false always takes the
+    //! read/write loop, as where copy_file_range is unsupported.
+    explicit PosixFileService(TrashFunction trash, bool kernelCopy = true)
+        : m_kernelCopy(kernelCopy), m_trash(trash)
+    {}
+
+    void copy(const QString& source, const QString& destination, CopyProgress* progress = nullptr) override;
+    bool isSameFile(const QString& first, const QString& second) override;
+    void remove(const QString& path) override;
+    void removePermanently(const QString& path) override;
+    void rename(const QString& oldPath, const QString& newPath) override;
+    int attributes(const QString& path) override;
+    //! ReadOnly takes every write permission away; Normal gives the owner's back. Other bits are ignored.
+    void setAttributes(const QString& path, int attributes) override;
+    bool exists(const QString& path) override;
+
+private:
+    bool m_kernelCopy;
+    TrashFunction m_trash;
+};
+
+} // namespace chimlark

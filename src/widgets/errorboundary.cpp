@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "widgets/errorboundary.h"
+
+#include "widgets/dirlistbox.h"
+#include "services/messageboxservice.h"
+#include "core/platformerror.h"
+
+#include <exception>
+
+namespace chimlark {
+
+QString caughtErrorText()
+{
+    try {
+        throw;
+    } catch (const PlatformError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+bool showingErrors(MessageBoxService& messages, const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception&) {
+        messages.ShowMessage(caughtErrorText(), MessageBoxService::OkOnly);
+        return false;
+    }
+}
+
+void changeDrive(DirListBox& directories, const QString& drive, MessageBoxService& messages)
+{
+    try {
+        directories.setPathToDrive(drive);
+    } catch (const PlatformError& error) {
+        messages.ShowMessage(
+            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
+            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
+    }
+}
+
+} // namespace chimlark

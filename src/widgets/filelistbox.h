@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#pragma once
+
+#include "core/directoryscan.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <functional>
+
+namespace chimlark {
+
+//! The names shown by a FileListBox.
+class FileNameModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using ToolTipProvider = std::function<QString(const QString& name)>;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNames(NameList names);
+    const NameList& names() const { return m_names; }
+    //! One name in or out, the rest of the list and its selection left as they are.
+    void insertName(qsizetype row, QByteArrayView name);
+    void removeName(qsizetype row);
+    void setToolTipProvider(ToolTipProvider provider) { m_toolTip = std::move(provider); }
+    //! The folder the names are in, for the files a drag carries.
+    void setDirectory(const QString& directory) { m_directory = directory; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    //! Without the two virtual calls of the default: the view asks for every row's index each
+    //! time it lays the list out, which a folder that keeps changing makes it do often.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
+    {
+        if (row < 0 || column != 0 || row >= m_names.size() || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    //! The dragged entries as a text/uri-list of their files.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+private:
+    NameList m_names;
+    QString m_directory;
+    ToolTipProvider m_toolTip;
+};
+
+//! The list of the files of one directory that match a pattern, in natural order.
+//!
+//! Writing Path reloads the list, selects nothing and raises PathChange. Writing ListIndex with a
+//! valid index selects that entry and raises Click; -1 selects nothing; any other value fails.
+//! A click on an entry, or moving the selection with the keys, raises Click; a double-click
+//! raises DblClick.
+class FileListBox : public QListView
+{
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    QString Path() const { return m_path; }
+    //! Fails with PlatformError when the directory cannot be read; the list then stays as it was.
+    void setPath(const QString& path);
+    QString Pattern() const { return m_pattern.text(); }
+    void setPattern(const QString& pattern);
+
+    int ListCount() const;
+    //! The bare file name of entry i as read from the disk, escaped bytes kept (the commands act
+    //! on it; the list shows displayFileName of it), or an empty string when there is no such entry.
+    QString List(int index) const;
+    int ListIndex() const { return m_listIndex; }
+    void setListIndex(int index);
+
+    //! Reads the directory again; nothing is selected afterwards.
+    void Refresh();
+    //! Reads the directory again when its files are no longer those listed. The selected entry
+    //! stays selected by name; when it went, the entry now at its index (the last one when the list
+    //! got shorter) is selected, raising Click; when none is left, SelectionLost is raised. Returns
+    //! whether the list changed. Fails with PlatformError when the directory cannot be read.
+    bool FollowDisk();
+    //! What FollowDisk does, for these names only (bytes, as the folder holds them): each is looked
+    //! up on the disk and put in or taken out of the list where it is no longer what the disk holds.
+    //! The selection follows the same rules. Fails with PlatformError when the directory cannot be
+    //! opened.
+    bool followChanges(const QList<QByteArray>& names);
+
+    //! The files the directory list has just read of this path with this pattern: the next load of
+    //! that path takes them instead of reading the directory again. Empty offers none.
+    void offerListing(const QString& path, const QString& pattern, NameList files);
+    void withdrawListing();
+    const NamePattern& namePattern() const { return m_pattern; }
+
+    //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
+    void setToolTipProvider(FileNameModel::ToolTipProvider provider);
+
+signals:
+    void Click();
+    void DblClick();
+    void PathChange();
+    //! FollowDisk left nothing selected where an entry was selected.
+    void SelectionLost();
+    //! The directory is about to be read for the list: changes to it made before are covered.
+    void Reading(const QString& path);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static constexpr int LayoutBatch = 100000;
+    static constexpr int BatchedAbove = 3 * LayoutBatch;
+
+    void load(const QString& path);
+    //! The list is read when it is first needed, not when it is made: the start-up may choose
+    //! another folder.
+    void ensureLoaded() const;
+    void select(int index);
+    void layOutFor(qsizetype rows);
+    //! After the list changed under a selection: the rules of FollowDisk.
+    void reselect(int selected, const QByteArray& selectedName);
+
+    FileNameModel* m_model;
+    QString m_path;
+    NamePattern m_pattern;
+    int m_listIndex = -1;
+    bool m_loaded = false;
+    QString m_offeredPath;
+    QString m_offeredPattern;
+    NameList m_offeredFiles;
+    bool m_offered = false;
+    bool m_selecting = false;
+    bool m_currentMoved = false;
+};
+
+} // namespace chimlark

@@ -1,0 +1,822 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "fakeservices.h"
+#include "media/qtsoundservice.h"
+#include "soundfiles.h"
+#include "testdir.h"
+#include "testmain.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <sndfile.h>
+
+#include <array>
+#include <cmath>
+
+#include <sys/stat.h>
+
+using namespace chimlark;
+using namespace chimlark::test;
+
+namespace {
+
+//! What the null sink played, as recorded from its monitor for the whole run by one parec
+//! (scripts/with-pulse.sh): raw s16le, 48000 Hz, 2 channels, appended as it is played.
+class MonitorCapture
+{
+public:
+    static constexpr int rate = 48000;
+    static constexpr int frameBytes = 4;
+
+    explicit MonitorCapture(QString path) : m_path(std::move(path)) {}
+
+    bool isValid() const { return !m_path.isEmpty() && QFileInfo::exists(m_path); }
+
+    //! The end of the recording so far, in bytes.
+    qint64 position() const
+    {
+        struct stat status = {};
+        if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+            return 0;
+        return status.st_size / frameBytes * frameBytes;
+    }
+
+    //! What was recorded between two positions, both channels mixed, in [-1, 1).
+    std::vector<float> samples(qint64 from, qint64 to) const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+            return {};
+        const QByteArray bytes = file.read(to - from);
+        std::vector<float> mixed(std::size_t(bytes.size() / frameBytes));
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+            const auto* frame = reinterpret_cast<const uchar*>(bytes.constData()) + i * frameBytes;
+            const auto left = qint16(frame[0] | (frame[1] << 8));
+            const auto right = qint16(frame[2] | (frame[3] << 8));
+            mixed[i] = float((left + right) / 65536.0);
+        }
+        return mixed;
+    }
+
+    //! What was recorded between two positions, channel by channel, in [-1, 1).
+    std::vector<std::array<float, 2>> frames(qint64 from, qint64 to) const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+            return {};
+        const QByteArray bytes = file.read(to - from);
+        std::vector<std::array<float, 2>> frames(std::size_t(bytes.size() / frameBytes));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto* frame = reinterpret_cast<const uchar*>(bytes.constData()) + i * frameBytes;
+            frames[i][0] = float(qint16(frame[0] | (frame[1] << 8)) / 32768.0);
+            frames[i][1] = float(qint16(frame[2] | (frame[3] << 8)) / 32768.0);
+        }
+        return frames;
+    }
+
+    //! Seconds of recording in a number of bytes, and back.
+    static double seconds(qint64 bytes) { return double(bytes) / (rate * frameBytes); }
+    static qint64 bytes(double seconds) { return qint64(seconds * rate) * frameBytes; }
+
+private:
+    QString m_path;
+};
+
+//! The sound found in a recording: where it starts and ends (seconds from the recording's start),
+//! its frequency from its zero crossings, and its loudest sample.
+struct Sound
+{
+    bool found = false;
+    double start = 0;
+    double end = 0;
+    double frequency = 0;
+    double peak = 0;
+
+    double length() const { return end - start; }
+};
+
+Sound findSound(const std::vector<float>& samples, double threshold = 0.05)
+{
+    Sound sound;
+    std::size_t first = samples.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        sound.peak = std::max(sound.peak, double(std::abs(samples[i])));
+        if (std::abs(samples[i]) >= threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first >= samples.size())
+        return sound;
+    sound.found = true;
+    sound.start = double(first) / MonitorCapture::rate;
+    sound.end = double(last + 1) / MonitorCapture::rate;
+    int crossings = 0;
+    for (std::size_t i = first + 1; i <= last; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    if (last > first)
+        sound.frequency = crossings / 2.0 / (double(last - first) / MonitorCapture::rate);
+    return sound;
+}
+
+QString describe(const Sound& sound)
+{
+    return QStringLiteral("sound %1: %2 s to %3 s, %4 Hz, peak %5")
+        .arg(sound.found ? QStringLiteral("found") : QStringLiteral("not found"))
+        .arg(sound.start, 0, 'f', 3)
+        .arg(sound.end, 0, 'f', 3)
+        .arg(sound.frequency, 0, 'f', 1)
+        .arg(sound.peak, 0, 'f', 3);
+}
+
+//! A stereo file whose left channel is a sine and whose right one the matching cosine, at the
+//! monitor's rate: the pair's magnitude (its envelope) is the amplitude at every single frame, so
+//! that a gap, a step or a fade shows frame by frame. The pitch sweeps upwards, so that a block
+//! played twice or skipped cannot line up with the source again.
+std::vector<std::array<float, 2>> writeQuadratureSweep(const QString& path, double seconds,
+                                                       double amplitude = 0.5)
+{
+    const auto count = std::size_t(std::llround(seconds * MonitorCapture::rate));
+    std::vector<std::array<float, 2>> frames(count);
+    std::vector<float> interleaved(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = double(i) / MonitorCapture::rate;
+        const double phase = 2 * M_PI * (300 * t + 200 * t * t);
+        frames[i] = {float(amplitude * std::sin(phase)), float(amplitude * std::cos(phase))};
+        interleaved[2 * i] = frames[i][0];
+        interleaved[2 * i + 1] = frames[i][1];
+    }
+    SF_INFO info{};
+    info.samplerate = MonitorCapture::rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (file == nullptr || sf_writef_float(file, interleaved.data(), sf_count_t(count)) != sf_count_t(count))
+        qFatal("cannot write %s", qPrintable(path));
+    sf_close(file);
+    return frames;
+}
+
+float envelope(const std::array<float, 2>& frame)
+{
+    return std::hypot(frame[0], frame[1]);
+}
+
+//! The first frame from `from` on whose envelope reaches the level; the size when there is none.
+std::size_t firstAtLeast(const std::vector<std::array<float, 2>>& frames, float level, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        if (envelope(frames[i]) >= level)
+            return i;
+    }
+    return frames.size();
+}
+
+//! One call of play() with the recording around it.
+struct Take
+{
+    qint64 before = 0;   //!< recording position at the call
+    qint64 returned = 0; //!< at its return
+    qint64 after = 0;    //!< a moment later, once the tail has arrived
+    qint64 elapsedMs = 0;
+    std::vector<float> samples; //!< from before to after
+};
+
+//! A small window with a button, a text box and a shortcut, to aim input at during play.
+class InputTarget : public QWidget
+{
+public:
+    InputTarget()
+    {
+        auto* layout = new QVBoxLayout(this);
+        button = new QPushButton(QStringLiteral("OK"), this);
+        edit = new QLineEdit(this);
+        layout->addWidget(button);
+        layout->addWidget(edit);
+        button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+        connect(shortcut, &QShortcut::activated, this, [this] { ++shortcuts; });
+        resize(200, 100);
+    }
+
+    QPushButton* button;
+    QLineEdit* edit;
+    int clicks = 0;
+    int shortcuts = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        QWidget::paintEvent(event);
+    }
+};
+
+} // namespace
+
+class SoundServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void playsWholeSound_data();
+    void playsWholeSound();
+    void oneFrameIsHeardAndEnds();
+    void returnsOnceTheEndIsHeard_data();
+    void returnsOnceTheEndIsHeard();
+    void longFilePlaysEverySample();
+    void escapeFadesOut();
+    void escapeStopsAtOnce_data();
+    void escapeStopsAtOnce();
+    void discardsInputWhilePlaying();
+    void ignoresNestedPlay();
+    void unplayableBeepsAtOnce_data();
+    void unplayableBeepsAtOnce();
+    void generatedCorpusPlaysOrIsRefused_data();
+    void generatedCorpusPlaysOrIsRefused();
+    void corpusPlaysOrIsRefused_data();
+    void corpusPlaysOrIsRefused();
+    void noServerBeepsAtOnce();
+    void noServerChild();
+
+private:
+    bool haveServer() const { return !qEnvironmentVariableIsEmpty("PULSE_SERVER") && m_capture.isValid(); }
+    Take play(const QString& path);
+
+    MonitorCapture m_capture{qEnvironmentVariable("CHIMLARK_TEST_MONITOR")};
+    FakeBeep m_beep;
+    std::unique_ptr<QtSoundService> m_sound;
+    std::unique_ptr<TestDir> m_dir;
+};
+
+void SoundServiceTest::initTestCase()
+{
+    if (!qEnvironmentVariableIsEmpty("CHIMLARK_SOUND_CHILD"))
+        return;
+    if (!haveServer())
+        qWarning("no private PulseAudio server (run under scripts/with-pulse.sh): the tests that play skip");
+}
+
+void SoundServiceTest::init()
+{
+    m_beep.count = 0;
+    m_sound = std::make_unique<QtSoundService>(m_beep);
+    m_dir = std::make_unique<TestDir>();
+}
+
+void SoundServiceTest::cleanup()
+{
+    m_sound.reset();
+    m_dir.reset();
+}
+
+Take SoundServiceTest::play(const QString& path)
+{
+    Take take;
+    take.before = m_capture.position();
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    take.elapsedMs = timer.elapsed();
+    take.returned = m_capture.position();
+    // The recording trails what is played by its own latency: wait for a tail after the return.
+    const qint64 tail = take.returned + MonitorCapture::bytes(0.15);
+    if (!QTest::qWaitFor([&] { return m_capture.position() >= tail; }, 2000))
+        qWarning("the recording stalled");
+    take.after = m_capture.position();
+    take.samples = m_capture.samples(take.before, take.after);
+    return take;
+}
+
+void SoundServiceTest::playsWholeSound_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QString>("fileName");
+
+    const QString plain = QStringLiteral("tone.wav");
+    QTest::newRow("PCM 16 bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.3 << 440.0 << plain;
+    QTest::newRow("PCM 8 bit stereo")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << 0.3 << 880.0 << plain;
+    QTest::newRow("PCM 24 bit 96 kHz")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000 << 2 << 0.3 << 440.0 << plain;
+    QTest::newRow("PCM 32 bit 3 ch") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 48000 << 3 << 0.3 << 880.0
+                                     << plain;
+    QTest::newRow("float 32") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000 << 2 << 0.3 << 440.0 << plain;
+    QTest::newRow("float 64") << (SF_FORMAT_WAV | SF_FORMAT_DOUBLE) << 44100 << 1 << 0.3 << 880.0 << plain;
+    QTest::newRow("extensible") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24) << 44100 << 2 << 0.3 << 440.0
+                                << plain;
+    QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 2 << 0.3 << 880.0
+                               << plain;
+    // Mono: libsndfile fills the last block of stereo MS ADPCM with stale samples, not silence.
+    QTest::newRow("MS ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM) << 22050 << 1 << 0.3 << 440.0 << plain;
+    QTest::newRow("u-law 8 kHz") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1 << 0.3 << 440.0 << plain;
+    QTest::newRow("A-law 8 kHz") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 8000 << 1 << 0.3 << 880.0 << plain;
+    QTest::newRow("RF64") << (SF_FORMAT_RF64 | SF_FORMAT_PCM_16) << 44100 << 2 << 0.3 << 880.0 << plain;
+    QTest::newRow("Unicode file name") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.3 << 880.0
+                                       << QStringLiteral("音声テスト ß é 🎵.wav");
+    // Shorter than the sink's own buffer: it only starts once that buffer is full.
+    QTest::newRow("30 ms") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.03 << 880.0 << plain;
+}
+
+// The file's own tone is heard from its start to its end, and the call returns as it ends.
+void SoundServiceTest::playsWholeSound()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(int, format);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    QFETCH(double, seconds);
+    QFETCH(double, frequency);
+    QFETCH(QString, fileName);
+
+    const QString path = m_dir->filePath(fileName);
+    writeTone(path, format, sampleRate, channels, std::llround(seconds * sampleRate), frequency);
+
+    const Take take = play(path);
+    const Sound sound = findSound(take.samples);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(sound.found, qPrintable(describe(sound)));
+    QVERIFY2(std::abs(sound.frequency - frequency) < frequency * 0.03, qPrintable(describe(sound)));
+    QVERIFY2(std::abs(sound.length() - seconds) < 0.03, qPrintable(describe(sound)));
+    // Returned once the end had been played (the recording trails by its own latency, ~10 ms),
+    // and not long after.
+    const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
+    QVERIFY2(sound.end <= returnedAt + 0.04,
+             qPrintable(describe(sound) + QStringLiteral(", returned at %1 s").arg(returnedAt)));
+    QVERIFY2(returnedAt - sound.end < 0.15,
+             qPrintable(describe(sound) + QStringLiteral(", returned at %1 s").arg(returnedAt)));
+}
+
+void SoundServiceTest::oneFrameIsHeardAndEnds()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    const QString path = m_dir->filePath(QStringLiteral("click.wav"));
+    SF_INFO info{};
+    info.samplerate = MonitorCapture::rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    QVERIFY(file != nullptr);
+    const float frame[2] = {0.8f, 0.8f};
+    QCOMPARE(sf_writef_float(file, frame, 1), sf_count_t(1));
+    sf_close(file);
+
+    const Take take = play(path);
+    const Sound sound = findSound(take.samples, 0.4);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(sound.found, qPrintable(describe(sound)));
+    QVERIFY2(sound.length() < 0.002, qPrintable(describe(sound)));
+    QVERIFY2(take.elapsedMs < 1000, qPrintable(QString::number(take.elapsedMs)));
+}
+
+void SoundServiceTest::returnsOnceTheEndIsHeard_data()
+{
+    QTest::addColumn<double>("seconds");
+    // Shorter than the sink's pre-buffer: these were padded with silence, and the call returned
+    // only once the padding had played too.
+    QTest::newRow("10 ms") << 0.01;
+    QTest::newRow("50 ms") << 0.05;
+    QTest::newRow("80 ms") << 0.08;
+    QTest::newRow("150 ms") << 0.15;
+    QTest::newRow("500 ms") << 0.5;
+}
+
+// The call returns after the file's last sample has reached the sink, and soon after: of the
+// file's sound, the recording holds after the return no more than the recording's own latency
+// behind the sink, and the best of three calls returns within 25 ms of the sound's end there (the
+// padding once made it 30 ms and more). The null sink hands each block to the recording as it
+// renders it, some way ahead of its time, and how far differs from call to call: hence the best.
+void SoundServiceTest::returnsOnceTheEndIsHeard()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(double, seconds);
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, MonitorCapture::rate, 2,
+              std::llround(seconds * MonitorCapture::rate), 440);
+
+    double best = 1e9;
+    QString takes;
+    for (int round = 0; round < 3; ++round) {
+        const Take take = play(path);
+        const Sound sound = findSound(take.samples);
+        QCOMPARE(m_beep.count, 0);
+        QVERIFY2(sound.found && std::abs(sound.length() - seconds) < 0.01, qPrintable(describe(sound)));
+        const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
+        takes += QStringLiteral(" %1: %2, returned at %3 s;").arg(round).arg(describe(sound)).arg(returnedAt);
+        // The recording trails the sink by about one 10 ms block of parec's, never by 30 ms.
+        const double heardAfterReturn = std::max(0.0, sound.end - returnedAt);
+        QVERIFY2(heardAfterReturn < 0.03, qPrintable(takes));
+        best = std::min(best, returnedAt - sound.end);
+    }
+    QVERIFY2(best < 0.025, qPrintable(takes));
+}
+
+// A file many buffers long reaches the sink frame for frame: no gap between two top-ups, nothing
+// played twice or skipped, nothing added at the end.
+void SoundServiceTest::longFilePlaysEverySample()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    const QString path = m_dir->filePath(QStringLiteral("sweep.wav"));
+    const std::vector<std::array<float, 2>> source = writeQuadratureSweep(path, 1.3);
+
+    const Take take = play(path);
+    QCOMPARE(m_beep.count, 0);
+    const std::vector<std::array<float, 2>> heard = m_capture.frames(take.before, take.after);
+    const std::size_t start = firstAtLeast(heard, 0.25f);
+    QVERIFY2(start < heard.size(), "nothing heard");
+    QVERIFY2(heard.size() - start >= source.size(), "the recording holds less than the file");
+    double worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const double error = std::abs(double(heard[start + i][channel]) - source[i][channel]);
+            if (error > worst) {
+                worst = error;
+                worstAt = i;
+            }
+        }
+    }
+    QVERIFY2(worst < 0.01,
+             qPrintable(
+                 QStringLiteral("frame %1 of %2 differs by %3").arg(worstAt).arg(source.size()).arg(worst)));
+    // After the file's end, silence.
+    const std::size_t after = firstAtLeast(heard, 0.01f, start + source.size());
+    QVERIFY2(after == heard.size(),
+             qPrintable(QStringLiteral("sound %1 frames after the end").arg(after - start)));
+}
+
+// Escape lowers the sound to silence over a few milliseconds: no frame steps down by more than the
+// fade's own slope, and the fall from full to silent is short.
+void SoundServiceTest::escapeFadesOut()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QString path = m_dir->filePath(QStringLiteral("long.wav"));
+    writeQuadratureSweep(path, 3);
+    QTimer::singleShot(300, &target, [&] { QTest::keyClick(target.windowHandle(), Qt::Key_Escape); });
+
+    const Take take = play(path);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(take.elapsedMs < 800, qPrintable(QString::number(take.elapsedMs)));
+    const std::vector<std::array<float, 2>> heard = m_capture.frames(take.before, take.after);
+    const std::size_t start = firstAtLeast(heard, 0.25f);
+    QVERIFY2(start < heard.size(), "nothing heard");
+    // The last frame at full amplitude, and the first silent one after it.
+    std::size_t lastFull = start;
+    for (std::size_t i = start; i < heard.size(); ++i) {
+        if (envelope(heard[i]) >= 0.45f)
+            lastFull = i;
+    }
+    std::size_t silent = lastFull;
+    while (silent < heard.size() && envelope(heard[silent]) >= 0.005f)
+        ++silent;
+    QVERIFY2(silent < heard.size(), "the sound did not stop");
+    const double heardFor = double(lastFull - start) / MonitorCapture::rate;
+    QVERIFY2(heardFor > 0.2 && heardFor < 0.7, qPrintable(QString::number(heardFor)));
+    double steepest = 0;
+    for (std::size_t i = lastFull; i <= silent; ++i)
+        steepest = std::max(steepest, double(envelope(heard[i - 1]) - envelope(heard[i])));
+    const double fadeMs = 1000.0 * double(silent - lastFull) / MonitorCapture::rate;
+    QVERIFY2(steepest < 0.05, qPrintable(QStringLiteral("a step of %1 in one frame").arg(steepest)));
+    QVERIFY2(fadeMs >= 1 && fadeMs < 20, qPrintable(QStringLiteral("faded over %1 ms").arg(fadeMs)));
+    // And nothing after it.
+    QVERIFY2(firstAtLeast(heard, 0.01f, silent) == heard.size(), "sound after the fade");
+}
+
+void SoundServiceTest::escapeStopsAtOnce_data()
+{
+    QTest::addColumn<bool>("throughWindow");
+    QTest::newRow("key sent to a widget") << false;
+    QTest::newRow("key from the window system") << true;
+}
+
+// Escape ends the sound where it is, and the call returns at once; nothing more is heard.
+void SoundServiceTest::escapeStopsAtOnce()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(bool, throughWindow);
+
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QString path = m_dir->filePath(QStringLiteral("long.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3 * 44100, 440);
+
+    QTimer::singleShot(300, &target, [&] {
+        if (throughWindow)
+            QTest::keyClick(target.windowHandle(), Qt::Key_Escape);
+        else
+            QTest::keyClick(target.edit, Qt::Key_Escape);
+    });
+    const Take take = play(path);
+    const Sound sound = findSound(take.samples);
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(take.elapsedMs < 600, qPrintable(QString::number(take.elapsedMs)));
+    QVERIFY2(sound.found && sound.length() > 0.2 && sound.length() < 0.5, qPrintable(describe(sound)));
+    // Silence from just after the return on.
+    const qint64 quietFrom = take.returned + MonitorCapture::bytes(0.03);
+    const Sound tail = findSound(m_capture.samples(quietFrom, m_capture.position()), 0.01);
+    QVERIFY2(!tail.found, qPrintable(describe(tail)));
+}
+
+// During play the window repaints and its timers run, but clicks, keys and shortcuts are lost:
+// they act neither then nor once the sound has ended. Afterwards input works again.
+void SoundServiceTest::discardsInputWhilePlaying()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.edit->setFocus();
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100 / 2, 440);
+
+    const int paintsBefore = target.paints;
+    int paintsDuring = 0;
+    QTimer::singleShot(50, &target, [&] { target.update(); });
+    QTimer::singleShot(100, &target, [&] {
+        paintsDuring = target.paints;
+        QTest::mouseClick(target.button, Qt::LeftButton);
+        QTest::mouseClick(target.windowHandle(), Qt::LeftButton, {}, target.button->geometry().center());
+        QTest::keyClicks(target.edit, QStringLiteral("abc"));
+        QTest::keyClick(target.windowHandle(), Qt::Key_X);
+        QTest::keyClick(&target, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(target.edit, Qt::Key_Return);
+        QTest::keyClick(target.button, Qt::Key_Space);
+    });
+    const Take take = play(path);
+    QCoreApplication::processEvents();
+
+    QVERIFY2(paintsDuring > paintsBefore, "no repaint while playing");
+    QVERIFY2(findSound(take.samples).length() > 0.45, qPrintable(describe(findSound(take.samples))));
+    QCOMPARE(target.clicks, 0);
+    QCOMPARE(target.edit->text(), QString());
+    QCOMPARE(target.shortcuts, 0);
+
+    QTest::mouseClick(target.button, Qt::LeftButton);
+    QTest::keyClicks(target.edit, QStringLiteral("abc"));
+    QTest::keyClick(&target, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(target.clicks, 1);
+    QCOMPARE(target.edit->text(), QStringLiteral("abc"));
+    QCOMPARE(target.shortcuts, 1);
+}
+
+// A call made while a sound plays (a timer's, say) must not start a second sink over the first.
+void SoundServiceTest::ignoresNestedPlay()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    const QString outer = m_dir->filePath(QStringLiteral("outer.wav"));
+    const QString inner = m_dir->filePath(QStringLiteral("inner.wav"));
+    writeTone(outer, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100 * 3 / 10, 440);
+    writeTone(inner, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100 * 3 / 10, 880);
+    qint64 innerMs = -1;
+    QTimer::singleShot(100, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        m_sound->play(inner);
+        innerMs = timer.elapsed();
+    });
+    const Take take = play(outer);
+    const Sound sound = findSound(take.samples);
+    QVERIFY(innerMs >= 0);
+    QVERIFY2(innerMs < 50, qPrintable(QString::number(innerMs)));
+    QCOMPARE(m_beep.count, 0);
+    QVERIFY2(std::abs(sound.frequency - 440) < 440 * 0.03 && std::abs(sound.length() - 0.3) < 0.03,
+             qPrintable(describe(sound)));
+}
+
+void SoundServiceTest::unplayableBeepsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("needsOutput");
+    QTest::addColumn<int>("beeps");
+
+    QTest::newRow("missing file") << QStringLiteral("missing") << false << 1;
+    QTest::newRow("empty file") << QStringLiteral("empty") << false << 1;
+    QTest::newRow("text named .wav") << QStringLiteral("text") << false << 1;
+    QTest::newRow("directory named .wav") << QStringLiteral("directory") << false << 1;
+    QTest::newRow("FIFO named x.wav") << QStringLiteral("fifo") << false << 1;
+    QTest::newRow("link to a FIFO") << QStringLiteral("fifo link") << false << 1;
+    QTest::newRow("no channels") << QStringLiteral("no channels") << false << 1;
+    QTest::newRow("40 channels") << QStringLiteral("40 channels") << true << 1;
+    QTest::newRow("2 GHz") << QStringLiteral("2 GHz") << true << 1;
+    // A well-formed file without samples: nothing to hear, nothing wrong.
+    QTest::newRow("no samples") << QStringLiteral("no samples") << true << 0;
+}
+
+void SoundServiceTest::unplayableBeepsAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, needsOutput);
+    QFETCH(int, beeps);
+    if (needsOutput && !haveServer())
+        QSKIP("needs the private PulseAudio server");
+
+    QString path = m_dir->filePath(QStringLiteral("x.wav"));
+    std::unique_ptr<FifoWatchdog> watchdog;
+    if (kind == QLatin1String("empty")) {
+        m_dir->createFile(QStringLiteral("x.wav"), {});
+    } else if (kind == QLatin1String("text")) {
+        m_dir->createFile(QStringLiteral("x.wav"), "not a sound at all\n");
+    } else if (kind == QLatin1String("directory")) {
+        m_dir->createDirectory(QStringLiteral("x.wav"));
+    } else if (kind == QLatin1String("fifo") || kind == QLatin1String("fifo link")) {
+        const QString fifo =
+            m_dir->filePath(kind == QLatin1String("fifo") ? QStringLiteral("x.wav") : QStringLiteral("fifo"));
+        QVERIFY(makeFifo(fifo));
+        if (fifo != path)
+            QVERIFY(QFile::link(fifo, path));
+        watchdog = std::make_unique<FifoWatchdog>(fifo);
+    } else if (kind == QLatin1String("no channels")) {
+        m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 0, 44100, 16, 400) + QByteArray(400, '\0'));
+    } else if (kind == QLatin1String("40 channels")) {
+        m_dir->createFile(QStringLiteral("x.wav"),
+                          waveHeader(1, 40, 44100, 16, 8000) + QByteArray(8000, '\0'));
+    } else if (kind == QLatin1String("2 GHz")) {
+        m_dir->createFile(QStringLiteral("x.wav"),
+                          waveHeader(1, 1, 2000000000, 16, 8000) + QByteArray(8000, '\0'));
+    } else if (kind == QLatin1String("no samples")) {
+        m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 1, 44100, 16, 0));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(m_beep.count, beeps);
+    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+}
+
+void SoundServiceTest::generatedCorpusPlaysOrIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    const std::vector<CorpusFile> files = readGeneratedCorpus();
+    if (files.empty())
+        QTest::newRow("no manifest") << QString() << QString();
+    // Real time: a few of the valid layouts, and a sample of the damaged ones. The decoder's own
+    // test reads every file.
+    const QStringList played = {QStringLiteral("valid/pcm16-stereo.wav"),
+                                QStringLiteral("valid/ima-stereo.wav"),
+                                QStringLiteral("valid/rifx-pcm16.wav"),
+                                QStringLiteral("valid/wave64-float32.wav"), QStringLiteral("valid/ulaw.wav")};
+    int damaged = 0;
+    for (const CorpusFile& file : files) {
+        const bool take = file.kind == QLatin1String("unsupported") || played.contains(file.name) ||
+                          (file.kind == QLatin1String("damaged") && damaged++ % 25 == 0);
+        if (take)
+            QTest::newRow(qPrintable(file.name)) << file.path << file.kind;
+    }
+}
+
+// A valid layout plays through the real service; an encoding that is not decoded beeps at once
+// (a 220-byte Wave64 file once played for 30 days); a damaged file plays no longer than its bytes.
+void SoundServiceTest::generatedCorpusPlaysOrIsRefused()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    if (path.isEmpty())
+        QFAIL("the generated corpus is missing: " CHIMLARK_GENERATED_CORPUS);
+
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    if (kind == QLatin1String("valid"))
+        QCOMPARE(m_beep.count, 0);
+    if (kind == QLatin1String("unsupported"))
+        QCOMPARE(m_beep.count, 1);
+    QVERIFY(m_beep.count <= 1);
+    if (m_beep.count == 1)
+        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    else
+        // Every file of the corpus holds well under a second of sound at 8000 Hz.
+        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+}
+
+void SoundServiceTest::corpusPlaysOrIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("mustPlay");
+    const QString root = qEnvironmentVariable("CHIMLARK_CORPUS");
+    // One row whatever happens: a data function without rows aborts the whole test.
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        QTest::newRow("no shared corpus") << QString() << false;
+        return;
+    }
+    // The sounds of go-audio/ last seconds: the decoder's own test reads them to the end.
+    for (const QString& folder :
+         {QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("unsupported")}) {
+        QDirIterator it(root + QStringLiteral("/wavefile/") + folder, {QStringLiteral("*.wav")}, QDir::Files);
+        QStringList paths;
+        while (it.hasNext())
+            paths.append(it.next());
+        paths.sort();
+        for (const QString& path : paths)
+            QTest::newRow(qPrintable(folder + QLatin1Char('/') + QFileInfo(path).fileName()))
+                << path << (folder == QLatin1String("valid"));
+    }
+}
+
+// Each well-formed file of the corpus plays; each other one plays or is refused at once.
+void SoundServiceTest::corpusPlaysOrIsRefused()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(QString, path);
+    QFETCH(bool, mustPlay);
+    if (path.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no shared corpus at \"%1\" (CHIMLARK_CORPUS)")
+                             .arg(qEnvironmentVariable("CHIMLARK_CORPUS"))));
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    const double seconds = file != nullptr && info.samplerate > 0 ? double(info.frames) / info.samplerate : 0;
+    if (file != nullptr)
+        sf_close(file);
+
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    if (mustPlay)
+        QCOMPARE(m_beep.count, 0);
+    QVERIFY(m_beep.count <= 1);
+    if (m_beep.count == 1)
+        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    else
+        QVERIFY2(elapsed < seconds * 1000 + 1000, qPrintable(QString::number(elapsed)));
+}
+
+// Without a sound server the call returns at once with the warning sound. Played in a child
+// process, whose first use of Qt Multimedia meets a server that is not there.
+void SoundServiceTest::noServerBeepsAtOnce()
+{
+    if (!qEnvironmentVariableIsEmpty("CHIMLARK_SOUND_CHILD"))
+        QSKIP("run by the parent");
+    const QString path = m_dir->createWave(QStringLiteral("tone.wav"), 0.5, 440, 8000);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CHIMLARK_SOUND_CHILD"), path);
+    environment.insert(QStringLiteral("PULSE_SERVER"),
+                       QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("no-server")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->createDirectory(QStringLiteral("run")));
+    environment.insert(QStringLiteral("PULSE_COOKIE"), m_dir->filePath(QStringLiteral("no-cookie")));
+    environment.remove(QStringLiteral("CHIMLARK_TEST_MONITOR"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noServerChild")});
+    QVERIFY(child.waitForFinished(20000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("PASS   : SoundServiceTest::noServerChild()")),
+             qPrintable(output));
+}
+
+void SoundServiceTest::noServerChild()
+{
+    const QString path = qEnvironmentVariable("CHIMLARK_SOUND_CHILD");
+    if (path.isEmpty())
+        QSKIP("only run by noServerBeepsAtOnce, in a process of its own");
+    QElapsedTimer timer;
+    timer.start();
+    m_sound->play(path);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(m_beep.count, 1);
+    QVERIFY2(elapsed < 250, qPrintable(QString::number(elapsed)));
+}
+
+CHIMLARK_TEST_MAIN(SoundServiceTest)
+#include "soundservicetest.moc"

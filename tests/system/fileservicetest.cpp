@@ -1,0 +1,1760 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "system/posixfileservice.h"
+
+#include "core/platformerror.h"
+#include "filesizelimit.h"
+#include "testdir.h"
+#include "testmain.h"
+#include "unprivileged.h"
+#include "media/giotrash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace chimlark;
+using chimlark::test::FileSizeLimit;
+using chimlark::test::setMode;
+using chimlark::test::TestDir;
+using chimlark::test::Unprivileged;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+const QString sameFileText = QStringLiteral("コピー元とコピー先が同じファイルです");
+
+//! The message of the PlatformError the operation throws; a null string when it succeeds.
+QString failureOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const PlatformError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+//! Records what a copy reports; asks it to stop once the given byte count is reached (never
+//! for a negative count).
+class RecordingProgress : public CopyProgress
+{
+public:
+    explicit RecordingProgress(qint64 stopAt = -1) : m_stopAt(stopAt) {}
+    void started(qint64 bytes, bool canStop) override
+    {
+        ++starts;
+        total = bytes;
+        cancellable = canStop;
+    }
+    bool advanced(qint64 copied) override
+    {
+        reports.append(copied);
+        return m_stopAt < 0 || copied < m_stopAt;
+    }
+
+    int starts = 0;
+    qint64 total = -1;
+    bool cancellable = false;
+    QList<qint64> reports;
+
+private:
+    qint64 m_stopAt;
+};
+
+//! Calls its function at each report of a copy, on the copying thread; never stops the copy.
+class CallbackProgress : public CopyProgress
+{
+public:
+    explicit CallbackProgress(std::function<void(qint64)> onReport) : m_onReport(std::move(onReport)) {}
+    void started(qint64, bool) override { ++starts; }
+    bool advanced(qint64 copied) override
+    {
+        m_onReport(copied);
+        return true;
+    }
+
+    int starts = 0;
+
+private:
+    std::function<void(qint64)> m_onReport;
+};
+
+// Both ways the data can move: the kernel's copy, and the loop it falls back to.
+void addDataPaths(const char* name, const std::function<void(QTestData&)>& columns)
+{
+    for (const bool kernelCopy : {true, false}) {
+        QTestData& row = QTest::addRow("%s, %s", name, kernelCopy ? "kernel copy" : "read/write loop");
+        row << kernelCopy;
+        columns(row);
+    }
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat result = {};
+    if (::stat(native(path).constData(), &result) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return result;
+}
+
+void giveToNobody(const QString& path)
+{
+    if (::chown(native(path).constData(), nobody, nobody) != 0)
+        qFatal("cannot chown %s", qPrintable(path));
+}
+
+void setModificationTime(const QString& path, time_t seconds, long nanoseconds)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    if (::utimensat(AT_FDCWD, native(path).constData(), times, 0) != 0)
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
+void linkOrDie(const QString& target, const QString& link, bool symbolic)
+{
+    const int result = symbolic ? ::symlink(native(target).constData(), native(link).constData())
+                                : ::link(native(target).constData(), native(link).constData());
+    if (result != 0)
+        qFatal("cannot link %s", qPrintable(link));
+}
+
+//! Every entry of the directory, hidden ones included: what a failed operation may leave behind.
+QStringList entriesOf(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+}
+
+QByteArray patternBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7919 + i / 251) & 0xff);
+    return bytes;
+}
+
+constexpr int childCannotSetUp = 77;
+constexpr int childTimedOut = -2;
+
+//! Runs work in a forked child, for what must not touch this process (a mount namespace, a
+//! permanent change of user, the trash, whose location GIO fixes at its first use); returns its
+//! exit code, or childTimedOut when it did not end within the deadline (it is killed then).
+int inChild(const std::function<int()>& work, int seconds = 20)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        qFatal("cannot fork");
+    if (pid == 0) {
+        int code = 100;
+        try {
+            code = work();
+        } catch (...) {
+            code = 101;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waited >= seconds * 1000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return childTimedOut;
+        }
+        ::usleep(10 * 1000);
+    }
+}
+
+//! Runs a child whose work returns an empty text on success, else what went wrong; fails the test
+//! with that text, skips it with the text after "skip: ".
+#define CHECK_IN_CHILD(work)                                                                                 \
+    do {                                                                                                     \
+        int pipeEnds[2];                                                                                     \
+        QCOMPARE(::pipe(pipeEnds), 0);                                                                       \
+        const int code = inChild([&] {                                                                       \
+            ::close(pipeEnds[0]);                                                                            \
+            const QByteArray text = QString(work()).toUtf8();                                                \
+            ssize_t ignored = ::write(pipeEnds[1], text.constData(), size_t(text.size()));                   \
+            Q_UNUSED(ignored);                                                                               \
+            return text.isEmpty() ? 0 : text.startsWith("skip: ") ? childCannotSetUp : 1;                    \
+        });                                                                                                  \
+        ::close(pipeEnds[1]);                                                                                \
+        QByteArray reported;                                                                                 \
+        char buffer[4096];                                                                                   \
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)                           \
+            reported.append(buffer, got);                                                                    \
+        ::close(pipeEnds[0]);                                                                                \
+        if (code == childCannotSetUp)                                                                        \
+            QSKIP(reported.constData());                                                                     \
+        QVERIFY2(code != childTimedOut, "the operation did not end within its deadline");                    \
+        QVERIFY2(code == 0, reported.isEmpty() ? "the child failed" : reported.constData());                 \
+    } while (false)
+
+//! In a child: a private tmpfs mounted at the directory, gone when the child ends.
+bool mountPrivateTmpfs(const QString& directory, const char* options)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", native(directory).constData(), "tmpfs", 0, options) == 0;
+}
+
+//! In a child: a fresh ext2 volume of the given size (no blocks reserved for root) loop-mounted at
+//! the directory in a private mount namespace; GIO takes tmpfs for a system volume without trash.
+QString mountLoopVolume(const QString& directory, int kibibytes, bool readOnly = false)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("skip: no private mount namespace here");
+    const QString image = directory + QStringLiteral(".img");
+    const QByteArray make = "truncate -s " + QByteArray::number(kibibytes) + "K '" + native(image) +
+                            "' && mkfs.ext2 -q -F -m 0 '" + native(image) + "' >/dev/null 2>&1";
+    if (std::system(make.constData()) != 0)
+        return QStringLiteral("skip: cannot make an ext2 volume (mkfs.ext2)");
+    const QByteArray mountCommand = "mount -o loop" + QByteArray(readOnly ? ",ro" : "") + " '" +
+                                    native(image) + "' '" + native(directory) + "' >/dev/null 2>&1";
+    if (std::system(mountCommand.constData()) != 0)
+        return QStringLiteral("skip: loop devices cannot be mounted here");
+    return {};
+}
+
+//! In a child: a fresh card volume ("exFAT", through FUSE as where the kernel has no driver, or
+//! "FAT32", through the kernel's vfat) mounted at the directory in a private mount namespace;
+//! unmounted when it goes, as the FUSE driver would otherwise outlive the child.
+class CardVolume
+{
+public:
+    ~CardVolume()
+    {
+        if (!m_mounted.isEmpty())
+            ::umount2(m_mounted.constData(), MNT_DETACH);
+        if (!m_loop.isEmpty())
+            run("losetup -d '" + m_loop + "'");
+    }
+
+    //! Empty once mounted, else "skip: " and why not.
+    QString mount(const QString& directory, const QString& kind)
+    {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("skip: no private mount namespace here");
+        const QByteArray image = native(directory) + ".img";
+        const QByteArray target = native(directory);
+        if (kind == QStringLiteral("exFAT")) {
+            if (!run("truncate -s 64M '" + image + "' && mkfs.exfat '" + image + "'"))
+                return QStringLiteral("skip: cannot make an exFAT volume (exfatprogs)");
+            // As root the FUSE driver wants a block device, not an image.
+            FILE* loop = ::popen("losetup -f --show '" + image + "' 2>/dev/null", "r");
+            char device[256] = {};
+            if (loop) {
+                if (!std::fgets(device, sizeof device, loop))
+                    device[0] = '\0';
+                ::pclose(loop);
+            }
+            m_loop = QByteArray(device).trimmed();
+            if (m_loop.isEmpty())
+                return QStringLiteral("skip: no loop device here");
+            if (!run("mount.exfat-fuse '" + m_loop + "' '" + target + "'"))
+                return QStringLiteral("skip: exFAT cannot be mounted here (exfat-fuse, /dev/fuse)");
+        } else {
+            if (!run("truncate -s 64M '" + image + "' && mkfs.vfat -F 32 '" + image + "'"))
+                return QStringLiteral("skip: cannot make a FAT32 volume (dosfstools)");
+            if (!run("mount -t vfat -o loop '" + image + "' '" + target + "'"))
+                return QStringLiteral("skip: no vfat driver in this kernel");
+        }
+        m_mounted = target;
+        return {};
+    }
+
+private:
+    static bool run(const QByteArray& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").constData()) == 0;
+    }
+
+    QByteArray m_loop;
+    QByteArray m_mounted;
+};
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+//! Empty when the record follows the desktop trash convention for the original path, else why not.
+QString checkTrashRecord(const QByteArray& record, const QByteArray& expectedPath)
+{
+    const QList<QByteArray> lines = record.split('\n');
+    if (lines.isEmpty() || lines.first() != "[Trash Info]")
+        return QStringLiteral("the record has no [Trash Info] group: ") + QString::fromUtf8(record);
+    QByteArray path;
+    bool dated = false;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("Path="))
+            path = QByteArray::fromPercentEncoding(line.mid(5));
+        if (line.startsWith("DeletionDate=") &&
+            QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate).isValid())
+            dated = true;
+        // Only the escaped form may reach the file: a raw '%' or space is not a valid record.
+        if (line.startsWith("Path=") && (line.contains(' ') || line.contains('#')))
+            return QStringLiteral("Path is not escaped: ") + QString::fromUtf8(line);
+    }
+    if (path != expectedPath)
+        return QStringLiteral("Path %1 is not %2")
+            .arg(QString::fromUtf8(path), QString::fromUtf8(expectedPath));
+    if (!dated)
+        return QStringLiteral("no valid DeletionDate");
+    return {};
+}
+
+//! Bytes of n copies of a three-byte Japanese character and a suffix.
+QString japaneseName(int characters, const QString& suffix)
+{
+    return QString(characters, QChar(0x3042)) + suffix;
+}
+
+//! The failure a call throws, with whether the trash refused the file outright.
+struct Failure
+{
+    QString message;
+    bool trashUnavailable = false;
+};
+
+Failure failureKind(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const TrashUnavailableError& error) {
+        return {error.message(), true};
+    } catch (const PlatformError& error) {
+        return {error.message(), false};
+    }
+    return {};
+}
+
+} // namespace
+
+class FileServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void copyCopiesContentsAndMetadata_data();
+    void copyCopiesContentsAndMetadata();
+    void failedWriteKeepsDestination_data();
+    void failedWriteKeepsDestination();
+    void copyReportsProgress_data();
+    void copyReportsProgress();
+    void cancelledCopyLeavesNothing_data();
+    void cancelledCopyLeavesNothing();
+    void copyAcrossFileSystems();
+    void copyInPlaceCannotBeCancelled();
+    void copyIntoMissingDirectoryFails();
+    void copyOntoDirectoryFails_data();
+    void copyOntoDirectoryFails();
+    void copyIntoReadOnlyDirectoryFails_data();
+    void copyIntoReadOnlyDirectoryFails();
+    void copyOfUnreadableSourceFails();
+    void copyOfMissingSourceKeepsDestination();
+    void copyOfNonRegularSourceFails_data();
+    void copyOfNonRegularSourceFails();
+    void copyOntoReadOnlyFileFails();
+    void copyOntoItselfFails_data();
+    void copyOntoItselfFails();
+    void copyOntoItselfOnCaseInsensitiveVolumeFails();
+
+    void isSameFile_data();
+    void isSameFile();
+    void copyOverwritesInPlaceInReadOnlyDirectory();
+    void copyInPlaceNeedsRoomForTheWholeSource();
+    void copyIntoDirectoryMovedMidCopy_data();
+    void copyIntoDirectoryMovedMidCopy();
+    void copyNeverWritesThroughALink_data();
+    void copyNeverWritesThroughALink();
+    void killedCopyLeavesNothing_data();
+    void killedCopyLeavesNothing();
+    void copyToCardRefusesWhatItCannotHold_data();
+    void copyToCardRefusesWhatItCannotHold();
+    void pathsHoldingANulNameNoFile_data();
+    void pathsHoldingANulNameNoFile();
+
+    void removeMovesToTrash_data();
+    void removeMovesToTrash();
+    void removeTakesNamesAlreadyInTrash();
+    void removeOfNameTooLongForTrash_data();
+    void removeOfNameTooLongForTrash();
+    void removeOfMissingFileFails();
+    void removeRefusesDirectories();
+    void removeFailureKeepsFile_data();
+    void removeFailureKeepsFile();
+    void removeOnOtherVolume_data();
+    void removeOnOtherVolume();
+    void removePermanently();
+
+    void renameRenames_data();
+    void renameRenames();
+    void renameNeverReplaces_data();
+    void renameNeverReplaces();
+    void renameIntoMissingDirectoryFails();
+    void renameOfMissingFileFails();
+    void renameOnCardChangesLetterCase_data();
+    void renameOnCardChangesLetterCase();
+
+    void attributes_data();
+    void attributes();
+    void setAttributes_data();
+    void setAttributes();
+    void attributesOfMissingFileFail();
+
+    void exists_data();
+    void exists();
+
+private:
+    QString trashDirectory() const { return m_dir->filePath(QStringLiteral("data/Trash")); }
+
+    std::unique_ptr<TestDir> m_dir;
+    PosixFileService m_files{moveToTrashWithGio};
+};
+
+void FileServiceTest::initTestCase()
+{
+    // Test mode sends the desktop's data (the trash) to ~/.qttest; these tests want it in their
+    // own temporary directory, through XDG_DATA_HOME.
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+void FileServiceTest::init()
+{
+    m_dir = std::make_unique<TestDir>();
+    setMode(m_dir->path(), 0755); // reachable by the unprivileged identity
+    // Not created: the first delete has to make the trash itself.
+    qputenv("XDG_DATA_HOME", native(m_dir->filePath(QStringLiteral("data"))));
+}
+
+void FileServiceTest::cleanup()
+{
+    m_dir.reset();
+}
+
+void FileServiceTest::copyCopiesContentsAndMetadata_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("new file") << QStringLiteral("take.wav") << patternBytes(1000) << QByteArray() << 0644;
+    QTest::newRow("replaces a longer file")
+        << QStringLiteral("take.wav") << QByteArray("short") << patternBytes(100000) << 0644;
+    QTest::newRow("replaces with an empty file")
+        << QStringLiteral("take.wav") << QByteArray("") << QByteArray("old contents") << 0644;
+    QTest::newRow("several buffers") << QStringLiteral("long.wav") << patternBytes(3 * 256 * 1024 + 17)
+                                     << QByteArray() << 0644;
+    QTest::newRow("Japanese name") << QStringLiteral("録音テスト　第１回.wav") << patternBytes(300)
+                                   << QByteArray("old") << 0644;
+    QTest::newRow("decomposed accents")
+        << QStringLiteral("Cafe\u0301 e\u0301te\u0301.wav") << patternBytes(30) << QByteArray() << 0644;
+    QTest::newRow("emoji and spaces")
+        << QStringLiteral(" 🎵 take 1 .wav") << patternBytes(30) << QByteArray() << 0644;
+    QTest::newRow("read-only source")
+        << QStringLiteral("take.wav") << patternBytes(30) << QByteArray() << 0444;
+    QTest::newRow("private source") << QStringLiteral("take.wav") << patternBytes(30) << QByteArray("old")
+                                    << 0600;
+}
+
+void FileServiceTest::copyCopiesContentsAndMetadata()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, existing);
+    QFETCH(int, mode);
+
+    const QString source = m_dir->createFile(QStringLiteral("music/") + name, contents);
+    setMode(source, mode_t(mode));
+    setModificationTime(source, 981173106, 123456789);
+    m_dir->createDirectory(QStringLiteral("copies"));
+    if (!existing.isNull())
+        m_dir->createFile(QStringLiteral("copies/") + name, existing);
+    const QString destination = m_dir->filePath(QStringLiteral("copies/") + name);
+
+    QCOMPARE(failureOf([&] { m_files.copy(source, destination); }), QString());
+
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/") + name), contents);
+    QCOMPARE(m_dir->contents(QStringLiteral("music/") + name), contents);
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{name});
+    const struct stat copied = statOf(destination);
+    QCOMPARE(int(copied.st_mode & 07777), mode);
+    QCOMPARE(qint64(copied.st_mtim.tv_sec), qint64(981173106));
+    QCOMPARE(qint64(copied.st_mtim.tv_nsec), qint64(123456789));
+}
+
+void FileServiceTest::failedWriteKeepsDestination_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<int>("limit");
+
+    addDataPaths("nothing can be written", [](QTestData& row) { row << 0; });
+    addDataPaths("stops inside the first buffer", [](QTestData& row) { row << 4096; });
+    addDataPaths("stops inside a later buffer", [](QTestData& row) { row << 300 * 1024; });
+    addDataPaths("stops after the first chunk", [](QTestData& row) { row << 8 * 1024 * 1024 + 4096; });
+    addDataPaths("stops before the last byte", [](QTestData& row) { row << 9 * 1024 * 1024 - 1; });
+}
+
+// A copy that writes into the destination itself (or truncates it first) loses the old file.
+void FileServiceTest::failedWriteKeepsDestination()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(int, limit);
+    const QByteArray old = patternBytes(50);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(9 * 1024 * 1024));
+    const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
+
+    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    QString failure;
+    {
+        FileSizeLimit fileSize{rlim_t(limit)};
+        failure = failureOf([&] { files.copy(source, destination); });
+    }
+
+    QCOMPARE(failure, systemErrorText(EFBIG));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), old);
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyReportsProgress_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<int>("size");
+    addDataPaths("empty", [](QTestData& row) { row << 0; });
+    addDataPaths("one byte", [](QTestData& row) { row << 1; });
+    addDataPaths("several chunks", [](QTestData& row) { row << 2 * 8 * 1024 * 1024 + 17; });
+}
+
+// Progress starts at the source's size, only grows, ends at it, and comes often enough to be
+// seen: no report covers more than one chunk.
+void FileServiceTest::copyReportsProgress()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(int, size);
+    const QByteArray contents = patternBytes(size);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
+    m_dir->createDirectory(QStringLiteral("copies"));
+
+    RecordingProgress progress;
+    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
+
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(progress.starts, 1);
+    QCOMPARE(progress.total, qint64(size));
+    QVERIFY(progress.cancellable);
+    QVERIFY(!progress.reports.isEmpty());
+    QCOMPARE(progress.reports.last(), qint64(size));
+    qint64 previous = 0;
+    for (const qint64 copied : progress.reports) {
+        QVERIFY(copied >= previous);
+        QVERIFY(copied - previous <= 8 * 1024 * 1024);
+        previous = copied;
+    }
+}
+
+void FileServiceTest::cancelledCopyLeavesNothing_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<qint64>("stopAt");
+    QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+    const qint64 size = 17 * 1024 * 1024;
+    addDataPaths("at the first report, new file", [](QTestData& row) { row << qint64(0) << QByteArray(); });
+    addDataPaths("at the first report, existing file",
+                 [](QTestData& row) { row << qint64(0) << QByteArray("old take"); });
+    addDataPaths("half way, existing file",
+                 [=](QTestData& row) { row << size / 2 << QByteArray("old take"); });
+    // Asked while the data went to disk: the copy has not yet taken the destination's place.
+    addDataPaths("with all data written, existing file",
+                 [=](QTestData& row) { row << size << QByteArray("old take"); });
+}
+
+void FileServiceTest::cancelledCopyLeavesNothing()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(qint64, stopAt);
+    QFETCH(QByteArray, existing);
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(17 * 1024 * 1024));
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (!existing.isNull())
+        m_dir->createFile(QStringLiteral("copies/take.wav"), existing);
+    const QStringList before = entriesOf(copies);
+
+    RecordingProgress progress(stopAt);
+    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    QVERIFY_THROWS_EXCEPTION(
+        CopyCancelled, files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress));
+
+    QCOMPARE(entriesOf(copies), before);
+    if (!existing.isNull())
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
+}
+
+// The kernel cannot copy between two kinds of file system; the loop takes over unseen.
+void FileServiceTest::copyAcrossFileSystems()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/fileservicetest-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no /dev/shm to copy from");
+    m_dir->createDirectory(QStringLiteral("copies"));
+    if (statOf(other.path()).st_dev == statOf(m_dir->filePath(QStringLiteral("copies"))).st_dev)
+        QSKIP("/dev/shm is on the test directory's file system");
+    const QByteArray contents = patternBytes(9 * 1024 * 1024 + 3);
+    const QString source = other.filePath(QStringLiteral("take.wav"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), qint64(contents.size()));
+    }
+    const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
+    RecordingProgress progress;
+    QCOMPARE(failureOf([&] { m_files.copy(source, destination, &progress); }), QString());
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(progress.reports.last(), qint64(contents.size()));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+// Written in place, the old contents are gone with the first byte: a stop would leave the file
+// damaged, so the copy says it cannot be stopped and goes on to the end.
+void FileServiceTest::copyInPlaceCannotBeCancelled()
+{
+    const QByteArray contents = patternBytes(9 * 1024 * 1024);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString destination =
+        m_dir->createFile(QStringLiteral("copies/take.wav"), patternBytes(500 * 1024));
+    giveToNobody(destination);
+    setMode(copies, 0555);
+
+    RecordingProgress progress(0);
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, destination, &progress); });
+    }
+
+    QCOMPARE(failure, QString());
+    QVERIFY(!progress.cancellable);
+    QCOMPARE(progress.total, qint64(contents.size()));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyIntoMissingDirectoryFails()
+{
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"));
+
+    QCOMPARE(failureOf([&] { m_files.copy(source, m_dir->filePath(QStringLiteral("missing/take.wav"))); }),
+             systemErrorText(ENOENT));
+    QVERIFY(!m_dir->exists(QStringLiteral("missing")));
+    QCOMPARE(entriesOf(m_dir->path()), (QStringList{QStringLiteral("music")}));
+}
+
+void FileServiceTest::copyOntoDirectoryFails_data()
+{
+    QTest::addColumn<QString>("destination");
+
+    QTest::newRow("directory") << QStringLiteral("copies/take.wav");
+    QTest::newRow("directory with a trailing separator") << QStringLiteral("copies/take.wav/");
+    QTest::newRow("link to a directory") << QStringLiteral("copies/link.wav");
+}
+
+void FileServiceTest::copyOntoDirectoryFails()
+{
+    QFETCH(QString, destination);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"));
+    m_dir->createFile(QStringLiteral("copies/take.wav/inside.wav"), "kept");
+    linkOrDie(m_dir->filePath(QStringLiteral("copies/take.wav")),
+              m_dir->filePath(QStringLiteral("copies/link.wav")), true);
+    const QStringList before = entriesOf(m_dir->filePath(QStringLiteral("copies")));
+
+    QCOMPARE(failureOf([&] { m_files.copy(source, m_dir->filePath(destination)); }), systemErrorText(EISDIR));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), before);
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies/take.wav"))),
+             QStringList{QStringLiteral("inside.wav")});
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav/inside.wav")), QByteArray("kept"));
+}
+
+void FileServiceTest::copyIntoReadOnlyDirectoryFails_data()
+{
+    QTest::addColumn<bool>("destinationExists");
+
+    QTest::newRow("new file") << false;
+    QTest::newRow("replacement") << true;
+}
+
+void FileServiceTest::copyIntoReadOnlyDirectoryFails()
+{
+    QFETCH(bool, destinationExists);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), "new");
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (destinationExists)
+        m_dir->createFile(QStringLiteral("copies/take.wav"), "old");
+    setMode(copies, 0555);
+    const QStringList before = entriesOf(copies);
+
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, copies + QStringLiteral("/take.wav")); });
+    }
+
+    QCOMPARE(failure, systemErrorText(EACCES));
+    QCOMPARE(entriesOf(copies), before);
+    if (destinationExists)
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), QByteArray("old"));
+}
+
+void FileServiceTest::copyOfUnreadableSourceFails()
+{
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"));
+    setMode(source, 0000);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    giveToNobody(copies);
+
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, copies + QStringLiteral("/take.wav")); });
+    }
+
+    QCOMPARE(failure, systemErrorText(EACCES));
+    QCOMPARE(entriesOf(copies), QStringList());
+}
+
+void FileServiceTest::copyOfMissingSourceKeepsDestination()
+{
+    const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), "old");
+
+    QCOMPARE(failureOf([&] { m_files.copy(m_dir->filePath(QStringLiteral("music/take.wav")), destination); }),
+             systemErrorText(ENOENT));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), QByteArray("old"));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyOfNonRegularSourceFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("FIFO without a writer")
+        << QStringLiteral("fifo") << QStringLiteral("コピー元が通常のファイルではありません");
+    QTest::newRow("device") << QStringLiteral("device")
+                            << QStringLiteral("コピー元が通常のファイルではありません");
+    QTest::newRow("directory") << QStringLiteral("directory") << systemErrorText(EISDIR);
+}
+
+// Opening a FIFO for reading blocks until a writer comes: the copy would hang the program.
+void FileServiceTest::copyOfNonRegularSourceFails()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QString source = m_dir->filePath(QStringLiteral("music/take.wav"));
+    m_dir->createDirectory(QStringLiteral("music"));
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(native(source).constData(), 0644), 0);
+    else if (kind == QStringLiteral("device"))
+        source = QStringLiteral("/dev/zero");
+    else
+        m_dir->createDirectory(QStringLiteral("music/take.wav"));
+    const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), "old");
+
+    QCOMPARE(failureOf([&] { m_files.copy(source, destination); }), message);
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), QByteArray("old"));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+// The read-only attribute protects a file from being overwritten, as it does from a delete.
+void FileServiceTest::copyOntoReadOnlyFileFails()
+{
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), "new");
+    const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), "old");
+    setMode(destination, 0444);
+
+    QCOMPARE(failureOf([&] { m_files.copy(source, destination); }), systemErrorText(EACCES));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), QByteArray("old"));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyOntoItselfFails_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("message");
+
+    const QString original = QStringLiteral("music/take.wav");
+    QTest::newRow("same spelling") << original << original << sameFileText;
+    QTest::newRow("doubled separator") << original << QStringLiteral("music//take.wav") << sameFileText;
+    QTest::newRow("dot segment") << original << QStringLiteral("music/./take.wav") << sameFileText;
+    QTest::newRow("dot-dot segment") << original << QStringLiteral("music/sub/../take.wav") << sameFileText;
+    QTest::newRow("through a linked directory")
+        << original << QStringLiteral("linked/take.wav") << sameFileText;
+    QTest::newRow("symbolic link to the file")
+        << original << QStringLiteral("other/alias.wav") << sameFileText;
+    QTest::newRow("from a symbolic link") << QStringLiteral("other/alias.wav") << original << sameFileText;
+    QTest::newRow("hard link") << original << QStringLiteral("other/hard.wav") << sameFileText;
+    QTest::newRow("trailing separator")
+        << original << QStringLiteral("music/take.wav/") << systemErrorText(ENOTDIR);
+}
+
+// Truncating or replacing the destination would destroy the source when both are one file.
+void FileServiceTest::copyOntoItselfFails()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
+    const QByteArray contents = patternBytes(5000);
+    const QString original = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    m_dir->createDirectory(QStringLiteral("music/sub"));
+    m_dir->createDirectory(QStringLiteral("other"));
+    linkOrDie(m_dir->filePath(QStringLiteral("music")), m_dir->filePath(QStringLiteral("linked")), true);
+    linkOrDie(QStringLiteral("../music/take.wav"), m_dir->filePath(QStringLiteral("other/alias.wav")), true);
+    linkOrDie(original, m_dir->filePath(QStringLiteral("other/hard.wav")), false);
+    const QStringList musicBefore = entriesOf(m_dir->filePath(QStringLiteral("music")));
+    const QStringList otherBefore = entriesOf(m_dir->filePath(QStringLiteral("other")));
+
+    QCOMPARE(failureOf([&] { m_files.copy(m_dir->filePath(source), m_dir->filePath(destination)); }),
+             message);
+    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), contents);
+    QCOMPARE(statOf(original).st_nlink, nlink_t(2));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), musicBefore);
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("other"))), otherBefore);
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("other/alias.wav"))).isSymLink());
+}
+
+void FileServiceTest::copyOntoItselfOnCaseInsensitiveVolumeFails()
+{
+    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
+    const QByteArray contents = patternBytes(5000);
+
+    const int result = inChild([&] {
+        if (!mountPrivateTmpfs(volume, "casefold"))
+            return childCannotSetUp;
+        const QString folder = volume + QStringLiteral("/Folder");
+        if (::mkdir(native(folder).constData(), 0755) != 0)
+            return childCannotSetUp;
+        const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_CASEFOLD_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        QFile file(folder + QStringLiteral("/Take.wav"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            return childCannotSetUp;
+        file.close();
+        const QString otherCase = volume + QStringLiteral("/fOLDER/Take.wav");
+        if (!QFileInfo::exists(otherCase))
+            return childCannotSetUp;
+
+        PosixFileService files(moveToTrashWithGio);
+        if (failureOf([&] { files.copy(file.fileName(), otherCase); }) != sameFileText)
+            return 1;
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != contents)
+            return 2;
+        if (entriesOf(folder) != QStringList{QStringLiteral("Take.wav")})
+            return 3;
+        return 0;
+    });
+
+    if (result == childCannotSetUp)
+        QSKIP("no case-insensitive volume can be mounted here (tmpfs casefold)");
+    QCOMPARE(result, 0);
+}
+
+void FileServiceTest::isSameFile_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("same path") << QStringLiteral("music/take.wav") << QStringLiteral("music/take.wav")
+                               << true;
+    QTest::newRow("dot segments") << QStringLiteral("music/take.wav")
+                                  << QStringLiteral("music/./sub/../take.wav") << true;
+    QTest::newRow("hard link") << QStringLiteral("music/take.wav") << QStringLiteral("other/hard.wav")
+                               << true;
+    QTest::newRow("symbolic link") << QStringLiteral("music/take.wav") << QStringLiteral("other/alias.wav")
+                                   << true;
+    QTest::newRow("another file") << QStringLiteral("music/take.wav") << QStringLiteral("other/song.wav")
+                                  << false;
+    QTest::newRow("missing") << QStringLiteral("music/take.wav") << QStringLiteral("other/gone.wav") << false;
+    QTest::newRow("both missing") << QStringLiteral("music/gone.wav") << QStringLiteral("music/gone.wav")
+                                  << false;
+}
+
+void FileServiceTest::isSameFile()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, expected);
+    const QString original = m_dir->createFile(QStringLiteral("music/take.wav"));
+    m_dir->createDirectory(QStringLiteral("music/sub"));
+    m_dir->createFile(QStringLiteral("other/song.wav"));
+    linkOrDie(original, m_dir->filePath(QStringLiteral("other/hard.wav")), false);
+    linkOrDie(QStringLiteral("../music/take.wav"), m_dir->filePath(QStringLiteral("other/alias.wav")), true);
+
+    QCOMPARE(m_files.isSameFile(m_dir->filePath(first), m_dir->filePath(second)), expected);
+    QCOMPARE(m_files.isSameFile(m_dir->filePath(second), m_dir->filePath(first)), expected);
+}
+
+// The directory takes no new file, so no temporary file: the file itself is written, as cp does.
+void FileServiceTest::copyOverwritesInPlaceInReadOnlyDirectory()
+{
+    const QByteArray contents = patternBytes(300 * 1024);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString destination =
+        m_dir->createFile(QStringLiteral("copies/take.wav"), patternBytes(500 * 1024));
+    giveToNobody(destination);
+    setMode(copies, 0555);
+
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, destination); });
+    }
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
+}
+
+// Overwriting in place cannot keep the old file: it starts only when the whole source fits.
+void FileServiceTest::copyInPlaceNeedsRoomForTheWholeSource()
+{
+    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
+    const QByteArray contents = patternBytes(700 * 1024);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), contents);
+    const QByteArray old = patternBytes(200 * 1024).toBase64();
+
+    CHECK_IN_CHILD([&]() -> QString {
+        const QString mounted = mountLoopVolume(volume, 1024);
+        if (!mounted.isEmpty())
+            return mounted;
+        const QString destination = volume + QStringLiteral("/take.wav");
+        if (!writeFile(destination, old) || ::chown(native(destination).constData(), nobody, nobody) != 0 ||
+            !writeFile(volume + QStringLiteral("/filler"), QByteArray(400 * 1024, 'x')) ||
+            ::chmod(native(volume).constData(), 0755) != 0)
+            return QStringLiteral("skip: cannot prepare the volume");
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return QStringLiteral("skip: cannot become nobody");
+        const QString failure = failureOf([&] { m_files.copy(source, destination); });
+        if (failure != systemErrorText(ENOSPC))
+            return QStringLiteral("not refused for want of room: ") + failure;
+        if (readFile(destination) != old)
+            return QStringLiteral("the destination was changed");
+        return {};
+    });
+}
+
+void FileServiceTest::copyIntoDirectoryMovedMidCopy_data()
+{
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("moved away") << false;
+    QTest::newRow("moved away and replaced") << true;
+}
+
+// The directory is moved at the copy's first report, while the copy still writes; the copy then
+// fails and cleans up where its file really is.
+void FileServiceTest::copyIntoDirectoryMovedMidCopy()
+{
+    QFETCH(bool, replaced);
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(64 * 1024 * 1024));
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+
+    bool movedDuringCopy = false;
+    CallbackProgress progress([&](qint64) {
+        if (movedDuringCopy || ::rename(native(copies).constData(), native(moved).constData()) != 0)
+            return;
+        if (replaced)
+            ::mkdir(native(copies).constData(), 0755);
+        movedDuringCopy = true;
+    });
+    const QString failure =
+        failureOf([&] { m_files.copy(source, copies + QStringLiteral("/take.wav"), &progress); });
+
+    QVERIFY(movedDuringCopy);
+    QCOMPARE(failure, systemErrorText(ENOENT));
+    QCOMPARE(entriesOf(moved), QStringList());
+    if (replaced)
+        QCOMPARE(entriesOf(copies), QStringList());
+}
+
+void FileServiceTest::copyNeverWritesThroughALink_data()
+{
+    QTest::addColumn<bool>("directoryWritable");
+
+    QTest::newRow("directory takes new files: the link is replaced") << true;
+    QTest::newRow("directory takes none: refused, not written in place") << false;
+}
+
+// A link in the destination may lead anywhere, to a file of the user's outside the directory
+// they chose: the copy replaces the link or fails, and never writes where it leads.
+void FileServiceTest::copyNeverWritesThroughALink()
+{
+    QFETCH(bool, directoryWritable);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), "new take");
+    const QString victim = m_dir->createFile(QStringLiteral("home/victim.wav"), "precious");
+    giveToNobody(m_dir->filePath(QStringLiteral("home")));
+    giveToNobody(victim);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (directoryWritable)
+        giveToNobody(copies);
+    setMode(copies, 0755);
+    const QString destination = copies + QStringLiteral("/take.wav");
+    linkOrDie(victim, destination, true);
+
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { m_files.copy(source, destination); });
+    }
+
+    QCOMPARE(m_dir->contents(QStringLiteral("home/victim.wav")), QByteArray("precious"));
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
+    if (directoryWritable) {
+        QCOMPARE(failure, QString());
+        QVERIFY(!QFileInfo(destination).isSymLink());
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), QByteArray("new take"));
+    } else {
+        QCOMPARE(failure, systemErrorText(EACCES));
+        QVERIFY(QFileInfo(destination).isSymLink());
+    }
+}
+
+void FileServiceTest::killedCopyLeavesNothing_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+
+    addDataPaths("new file", [](QTestData& row) { row << QByteArray(); });
+    addDataPaths("existing file", [](QTestData& row) { row << QByteArray("old take"); });
+}
+
+// No handler runs when a process is killed outright: on a file system that makes unnamed files,
+// the copy has no name until it is complete, so nothing is left.
+void FileServiceTest::killedCopyLeavesNothing()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(QByteArray, existing);
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(20 * 1024 * 1024));
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (!existing.isNull())
+        m_dir->createFile(QStringLiteral("copies/take.wav"), existing);
+    const QStringList before = entriesOf(copies);
+    {
+        const int probe = ::open(native(copies).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe < 0)
+            QSKIP("the test directory's file system makes no unnamed files");
+        ::close(probe);
+    }
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        PosixFileService files(moveToTrashWithGio, kernelCopy);
+        CallbackProgress progress([](qint64 copied) {
+            if (copied >= 9 * 1024 * 1024)
+                ::raise(SIGKILL);
+        });
+        try {
+            files.copy(source, copies + QStringLiteral("/take.wav"), &progress);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy ended before it was killed");
+    QCOMPARE(entriesOf(copies), before);
+    if (!existing.isNull())
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
+}
+
+void FileServiceTest::copyToCardRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("errorNumber");
+
+    for (const QString& kind : {QStringLiteral("exFAT"), QStringLiteral("FAT32")}) {
+        for (const QString& name : {QStringLiteral("a:b.wav"), QStringLiteral("what?.wav"),
+                                    QStringLiteral("say \"hi\".wav"), QStringLiteral("tab\there.wav")})
+            QTest::addRow("%s, %s", qPrintable(kind), qPrintable(name))
+                << kind << name << qint64(9 * 1024 * 1024) << int(EINVAL);
+    }
+    // A FAT file holds at most 4 GiB - 1 bytes; the source is sparse, so it costs no room here.
+    QTest::newRow("FAT32, 4 GiB") << QStringLiteral("FAT32") << QStringLiteral("long take.wav")
+                                  << qint64(4) * 1024 * 1024 * 1024 << int(EFBIG);
+}
+
+// Refused before the first byte moves, with the system's own reason, and nothing left on the card;
+// a name the card takes still copies.
+void FileServiceTest::copyToCardRefusesWhatItCannotHold()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(int, errorNumber);
+    const QString source = m_dir->createFile(QStringLiteral("music/") + name);
+    QCOMPARE(::truncate(native(source).constData(), off_t(size)), 0);
+    const QString good = m_dir->createFile(QStringLiteral("music/ZOOM0001.WAV"), patternBytes(5000));
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    CHECK_IN_CHILD([&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, kind);
+        if (!mounted.isEmpty())
+            return mounted;
+        const QStringList before = entriesOf(card);
+        RecordingProgress progress;
+        const QString failure =
+            failureOf([&] { m_files.copy(source, card + QLatin1Char('/') + name, &progress); });
+        if (failure != systemErrorText(errorNumber))
+            return QStringLiteral("failed with: ") + failure;
+        if (progress.starts != 0)
+            return QStringLiteral("data was written before the refusal");
+        if (entriesOf(card) != before)
+            return QStringLiteral("left on the card: ") + entriesOf(card).join(QLatin1Char(','));
+        const QString copied = failureOf([&] { m_files.copy(good, card + QStringLiteral("/ZOOM0001.WAV")); });
+        if (!copied.isNull())
+            return QStringLiteral("a good name failed too: ") + copied;
+        if (readFile(card + QStringLiteral("/ZOOM0001.WAV")) != patternBytes(5000))
+            return QStringLiteral("the good name's copy differs");
+        return {};
+    });
+}
+
+void FileServiceTest::pathsHoldingANulNameNoFile_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("copy from") << QStringLiteral("copy from");
+    QTest::newRow("copy to") << QStringLiteral("copy to");
+    QTest::newRow("rename") << QStringLiteral("rename");
+    QTest::newRow("rename to") << QStringLiteral("rename to");
+    QTest::newRow("attributes") << QStringLiteral("attributes");
+    QTest::newRow("remove") << QStringLiteral("remove");
+}
+
+// The system would see only what comes before the NUL: another file, or its directory.
+void FileServiceTest::pathsHoldingANulNameNoFile()
+{
+    QFETCH(QString, operation);
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    const QString other = m_dir->createFile(QStringLiteral("music/other.wav"), "other");
+    const QString withNul = path + QChar(u'\0') + QStringLiteral(".wav");
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QString copiesWithNul = copies + QChar(u'\0') + QStringLiteral("/x.wav");
+
+    const QString failure = failureOf([&] {
+        if (operation == QStringLiteral("copy from"))
+            m_files.copy(withNul, copies + QStringLiteral("/take.wav"));
+        else if (operation == QStringLiteral("copy to"))
+            m_files.copy(other, copiesWithNul);
+        else if (operation == QStringLiteral("rename"))
+            m_files.rename(withNul, m_dir->filePath(QStringLiteral("music/renamed.wav")));
+        else if (operation == QStringLiteral("rename to"))
+            m_files.rename(other, copiesWithNul);
+        else if (operation == QStringLiteral("attributes"))
+            m_files.setAttributes(withNul, FileService::ReadOnly);
+        else
+            m_files.removePermanently(withNul);
+    });
+
+    QCOMPARE(failure, systemErrorText(ENOENT));
+    QVERIFY(!m_files.exists(withNul));
+    QVERIFY(!m_files.isSameFile(withNul, path));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))),
+             (QStringList{QStringLiteral("other.wav"), QStringLiteral("take.wav")}));
+    QCOMPARE(entriesOf(copies), QStringList());
+    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
+    QVERIFY(statOf(path).st_mode & S_IWUSR);
+}
+
+void FileServiceTest::removeMovesToTrash_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain name") << QStringLiteral("take.wav");
+    QTest::newRow("Japanese name") << QStringLiteral("録音テスト.wav");
+    QTest::newRow("spaces and percent signs") << QStringLiteral("take 1%20 (final).wav");
+    QTest::newRow("percent, space and hash") << QStringLiteral("50% done #1.wav");
+    QTest::newRow("245 bytes") << japaneseName(80, QStringLiteral("abcde"));
+}
+
+// The data directory does not exist yet: the first delete makes the home trash itself.
+void FileServiceTest::removeMovesToTrash()
+{
+    QFETCH(QString, name);
+    const QString path = m_dir->createFile(QStringLiteral("music/") + name, "sound");
+
+    CHECK_IN_CHILD([&]() -> QString {
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        if (!failure.message.isNull())
+            return QStringLiteral("the delete failed: ") + failure.message;
+        if (QFileInfo::exists(path) || !entriesOf(m_dir->filePath(QStringLiteral("music"))).isEmpty())
+            return QStringLiteral("the file is still there");
+        if (readFile(trashDirectory() + QStringLiteral("/files/") + name) != "sound")
+            return QStringLiteral("the trash does not hold the file");
+        if (QFileInfo::exists(QStringLiteral("files/") + name))
+            return QStringLiteral("the file went under the working directory");
+        return checkTrashRecord(
+            readFile(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")),
+            native(path));
+    });
+}
+
+void FileServiceTest::removeTakesNamesAlreadyInTrash()
+{
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "first");
+
+    CHECK_IN_CHILD([&]() -> QString {
+        for (const QByteArray contents : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
+            if (!writeFile(path, contents))
+                return QStringLiteral("cannot write the file");
+            const Failure failure = failureKind([&] { m_files.remove(path); });
+            if (!failure.message.isNull())
+                return QStringLiteral("the delete failed: ") + failure.message;
+        }
+        const QStringList files = entriesOf(trashDirectory() + QStringLiteral("/files"));
+        if (files.size() != 3)
+            return QStringLiteral("the trash holds ") + files.join(QLatin1Char(','));
+        for (const QString& name : files) {
+            const QString problem = checkTrashRecord(
+                readFile(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")),
+                native(path));
+            if (!problem.isEmpty())
+                return name + QStringLiteral(": ") + problem;
+        }
+        return {};
+    });
+}
+
+void FileServiceTest::removeOfNameTooLongForTrash_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("alreadyInTrash");
+    QTest::addColumn<bool>("refused"); // else trashed under a numbered name
+
+    QTest::newRow("246 bytes") << japaneseName(82, QString()) << false << true;
+    QTest::newRow("255 bytes") << japaneseName(85, QString()) << false << true;
+    QTest::newRow("247 bytes with an extension") << japaneseName(81, QStringLiteral(".wav")) << false << true;
+    QTest::newRow("241 bytes already in the trash")
+        << japaneseName(79, QStringLiteral(".wav")) << true << false;
+    QTest::newRow("244 bytes already in the trash")
+        << japaneseName(80, QStringLiteral(".wav")) << true << true;
+    QTest::newRow("245 bytes already in the trash")
+        << japaneseName(80, QStringLiteral(".abcd")) << true << true;
+}
+
+// The trash records such a name under the name plus ".trashinfo", past the 255-byte limit.
+void FileServiceTest::removeOfNameTooLongForTrash()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, alreadyInTrash);
+    QFETCH(bool, refused);
+    const QString path = m_dir->createFile(QStringLiteral("music/") + name, "sound");
+
+    CHECK_IN_CHILD([&]() -> QString {
+        if (alreadyInTrash) {
+            const Failure first = failureKind([&] { m_files.remove(path); });
+            if (!first.message.isNull())
+                return QStringLiteral("the first delete failed: ") + first.message;
+            if (!writeFile(path, "sound"))
+                return QStringLiteral("cannot write the file again");
+        }
+        const QStringList infoBefore = entriesOf(trashDirectory() + QStringLiteral("/info"));
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        if (!refused) {
+            if (!failure.message.isNull() || QFileInfo::exists(path))
+                return QStringLiteral("the delete failed: ") + failure.message;
+            for (const QString& record : entriesOf(trashDirectory() + QStringLiteral("/info"))) {
+                const QString problem = checkTrashRecord(
+                    readFile(trashDirectory() + QStringLiteral("/info/") + record), native(path));
+                if (!problem.isEmpty())
+                    return problem;
+            }
+            return entriesOf(trashDirectory() + QStringLiteral("/files")).size() == 2
+                       ? QString()
+                       : QStringLiteral("the trash does not hold both files");
+        }
+        if (failure.message.isEmpty() || !failure.trashUnavailable)
+            return QStringLiteral("not refused by the trash: ") + failure.message;
+        if (readFile(path) != "sound")
+            return QStringLiteral("the file is gone");
+        if (entriesOf(trashDirectory() + QStringLiteral("/info")) != infoBefore)
+            return QStringLiteral("a record was left behind");
+        return {};
+    });
+}
+
+void FileServiceTest::removeOfMissingFileFails()
+{
+    m_dir->createDirectory(QStringLiteral("music"));
+
+    QCOMPARE(failureOf([&] { m_files.remove(m_dir->filePath(QStringLiteral("music/take.wav"))); }),
+             systemErrorText(ENOENT));
+}
+
+void FileServiceTest::removeRefusesDirectories()
+{
+    const QString directory = m_dir->createDirectory(QStringLiteral("music/take.wav"));
+
+    QCOMPARE(failureOf([&] { m_files.remove(directory); }), systemErrorText(EISDIR));
+    QCOMPARE(failureOf([&] { m_files.removePermanently(directory); }), systemErrorText(EISDIR));
+    QVERIFY(QFileInfo(directory).isDir());
+}
+
+void FileServiceTest::removeFailureKeepsFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("errorNumber"); // the reason the message ends with
+
+    QTest::newRow("data directory is a file") << QStringLiteral("data is a file") << int(ENOTDIR);
+    QTest::newRow("file's directory not writable") << QStringLiteral("directory read-only") << int(EACCES);
+    QTest::newRow("home Trash/info not writable") << QStringLiteral("info read-only") << int(EACCES);
+    QTest::newRow("full disk (file size limit)") << QStringLiteral("file size limit") << int(EFBIG);
+}
+
+// A failure is a failure: not the question of deleting for good, and never a loop.
+void FileServiceTest::removeFailureKeepsFile()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, errorNumber);
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    bool unprivileged = false;
+    if (fault == QStringLiteral("data is a file")) {
+        m_dir->createFile(QStringLiteral("data"), "a file where the data directory should be");
+    } else if (fault == QStringLiteral("directory read-only")) {
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
+        unprivileged = true;
+    } else if (fault == QStringLiteral("info read-only")) {
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data/Trash")));
+        giveToNobody(m_dir->createDirectory(QStringLiteral("data/Trash/files")));
+        setMode(m_dir->createDirectory(QStringLiteral("data/Trash/info")), 0555);
+        giveToNobody(m_dir->filePath(QStringLiteral("music")));
+        giveToNobody(path);
+        unprivileged = true;
+    }
+
+    CHECK_IN_CHILD([&]() -> QString {
+        if (unprivileged && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            return QStringLiteral("skip: cannot become nobody");
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fault == QStringLiteral("file size limit"))
+            limit = std::make_unique<FileSizeLimit>(8);
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        limit.reset();
+        if (failure.message.isEmpty() || failure.trashUnavailable)
+            return QStringLiteral("not a plain failure: ") + failure.message;
+        if (!failure.message.contains(systemErrorText(errorNumber)))
+            return QStringLiteral("the message gives another reason: ") + failure.message;
+        if (readFile(path) != "sound")
+            return QStringLiteral("the file is not where it was");
+        if (!entriesOf(trashDirectory() + QStringLiteral("/files")).isEmpty() ||
+            !entriesOf(trashDirectory() + QStringLiteral("/info")).isEmpty())
+            return QStringLiteral("something was left in the trash");
+        if (QFileInfo::exists(QStringLiteral("files/take.wav")))
+            return QStringLiteral("the file went under the working directory");
+        return {};
+    });
+}
+
+void FileServiceTest::removeOnOtherVolume_data()
+{
+    QTest::addColumn<QString>("setup");
+
+    QTest::newRow("volume root writable: .Trash-<uid>") << QStringLiteral("own root");
+    QTest::newRow("shared .Trash/<uid>") << QStringLiteral("shared trash");
+    QTest::newRow("root not the user's, no trash") << QStringLiteral("foreign root");
+    QTest::newRow("read-only volume with .Trash-<uid>") << QStringLiteral("read-only");
+    QTest::newRow("read-only volume without a trash") << QStringLiteral("read-only bare");
+    QTest::newRow("full volume") << QStringLiteral("full");
+}
+
+// Away from the home trash the volume's own trash takes the file, or none does.
+void FileServiceTest::removeOnOtherVolume()
+{
+    QFETCH(QString, setup);
+    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
+    const QString path = volume + QStringLiteral("/music/50% done #1.wav");
+    const QByteArray uid = QByteArray::number(nobody);
+
+    CHECK_IN_CHILD([&]() -> QString {
+        const QString mounted = mountLoopVolume(volume, 1024);
+        if (!mounted.isEmpty())
+            return mounted;
+        const QByteArray root = native(volume);
+        if (::mkdir(root + "/music", 0755) != 0 || ::chown(root + "/music", nobody, nobody) != 0 ||
+            !writeFile(path, "sound") || ::chown(native(path).constData(), nobody, nobody) != 0)
+            return QStringLiteral("skip: cannot prepare the volume");
+        QByteArray trash;
+        if (setup == QStringLiteral("own root")) {
+            ::chmod(root.constData(), 01777);
+            trash = root + "/.Trash-" + uid;
+        } else if (setup == QStringLiteral("shared trash")) {
+            ::mkdir(root + "/.Trash", 01777);
+            ::chmod(root + "/.Trash", 01777);
+            trash = root + "/.Trash/" + uid;
+        } else if (setup == QStringLiteral("read-only")) {
+            trash = root + "/.Trash-" + uid;
+            if (::mkdir(trash.constData(), 0700) != 0 || ::mkdir(trash + "/files", 0700) != 0 ||
+                ::mkdir(trash + "/info", 0700) != 0 || ::chown(trash.constData(), nobody, nobody) != 0 ||
+                ::chown(trash + "/files", nobody, nobody) != 0 ||
+                ::chown(trash + "/info", nobody, nobody) != 0 ||
+                ::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return QStringLiteral("skip: cannot make the volume read-only");
+        } else if (setup == QStringLiteral("read-only bare")) {
+            ::chmod(root.constData(), 01777);
+            if (::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return QStringLiteral("skip: cannot make the volume read-only");
+        } else if (setup == QStringLiteral("full")) {
+            ::chmod(root.constData(), 01777);
+            trash = root + "/.Trash-" + uid;
+            if (::mkdir(trash.constData(), 0700) != 0 || ::mkdir(trash + "/files", 0700) != 0 ||
+                ::mkdir(trash + "/info", 0700) != 0 || ::chown(trash.constData(), nobody, nobody) != 0 ||
+                ::chown(trash + "/files", nobody, nobody) != 0 ||
+                ::chown(trash + "/info", nobody, nobody) != 0)
+                return QStringLiteral("skip: cannot prepare the trash");
+            QFile filler(volume + QStringLiteral("/filler"));
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            for (int i = 0; i < 1000; ++i) // the last free inodes and directory blocks too
+                if (!writeFile(volume + QStringLiteral("/fill%1").arg(i), QByteArray()))
+                    break;
+        }
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return QStringLiteral("skip: cannot become nobody");
+
+        const Failure failure = failureKind([&] { m_files.remove(path); });
+        const bool takes = setup == QStringLiteral("own root") || setup == QStringLiteral("shared trash");
+        if (takes) {
+            if (!failure.message.isNull())
+                return QStringLiteral("the delete failed: ") + failure.message;
+            if (QFileInfo::exists(path) ||
+                readFile(QFile::decodeName(trash + "/files/50% done #1.wav")) != "sound")
+                return QStringLiteral("the volume's trash does not hold the file");
+            if (!entriesOf(m_dir->filePath(QStringLiteral("data/Trash/files"))).isEmpty())
+                return QStringLiteral("the file went to the home trash");
+            // On a volume the record names the file relative to the volume's top directory.
+            return checkTrashRecord(readFile(QFile::decodeName(trash + "/info/50% done #1.wav.trashinfo")),
+                                    "music/50% done #1.wav");
+        }
+        if (failure.message.isEmpty())
+            return QStringLiteral("the delete reported success");
+        if (failure.trashUnavailable != (setup == QStringLiteral("foreign root")))
+            return QStringLiteral("the wrong kind of failure: ") + failure.message;
+        // Deleting for good could not work there either: the failure is the volume's own.
+        if (setup.startsWith(QStringLiteral("read-only")) &&
+            !failure.message.contains(systemErrorText(EROFS)))
+            return QStringLiteral("the message gives another reason: ") + failure.message;
+        if (readFile(path) != "sound")
+            return QStringLiteral("the file is not where it was");
+        if (!trash.isEmpty() && (!entriesOf(QFile::decodeName(trash + "/files")).isEmpty() ||
+                                 !entriesOf(QFile::decodeName(trash + "/info")).isEmpty()))
+            return QStringLiteral("something was left in the trash");
+        if (setup == QStringLiteral("foreign root") &&
+            entriesOf(volume) != QStringList{QStringLiteral("lost+found"), QStringLiteral("music")})
+            return QStringLiteral("the volume was changed: ") + entriesOf(volume).join(QLatin1Char(','));
+        return {};
+    });
+}
+
+void FileServiceTest::removePermanently()
+{
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    const QString kept = m_dir->createFile(QStringLiteral("music/hard.wav"), "other");
+
+    QCOMPARE(failureOf([&] { m_files.removePermanently(path); }), QString());
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), QStringList{QStringLiteral("hard.wav")});
+    QVERIFY(!QFileInfo::exists(trashDirectory()));
+    QCOMPARE(failureOf([&] { m_files.removePermanently(path); }), systemErrorText(ENOENT));
+    QCOMPARE(m_dir->contents(QStringLiteral("music/hard.wav")), QByteArray("other"));
+    Q_UNUSED(kept);
+}
+void FileServiceTest::renameRenames_data()
+{
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("landsAt");
+
+    QTest::newRow("new name") << QStringLiteral("music/take.wav") << QStringLiteral("music/song.WAV")
+                              << QStringLiteral("music/song.WAV");
+    QTest::newRow("Japanese name") << QStringLiteral("music/take.wav") << QStringLiteral("music/録音 ①.wav")
+                                   << QStringLiteral("music/録音 ①.wav");
+    QTest::newRow("letter case only") << QStringLiteral("music/Take.wav") << QStringLiteral("music/take.wav")
+                                      << QStringLiteral("music/take.wav");
+    QTest::newRow("into another directory")
+        << QStringLiteral("music/take.wav") << QStringLiteral("music/../other/take.WAV")
+        << QStringLiteral("other/take.WAV");
+}
+
+void FileServiceTest::renameRenames()
+{
+    QFETCH(QString, oldName);
+    QFETCH(QString, newName);
+    QFETCH(QString, landsAt);
+    m_dir->createFile(oldName, "sound");
+    m_dir->createDirectory(QStringLiteral("other"));
+
+    QCOMPARE(failureOf([&] { m_files.rename(m_dir->filePath(oldName), m_dir->filePath(newName)); }),
+             QString());
+
+    QVERIFY(!m_dir->exists(oldName));
+    QCOMPARE(m_dir->contents(landsAt), QByteArray("sound"));
+}
+
+void FileServiceTest::renameNeverReplaces_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("existing file") << QStringLiteral("music/song.wav");
+    QTest::newRow("hard link to the same file") << QStringLiteral("music/hard.wav");
+    QTest::newRow("the file itself") << QStringLiteral("music/take.wav");
+    QTest::newRow("existing directory") << QStringLiteral("music/folder.wav");
+}
+
+void FileServiceTest::renameNeverReplaces()
+{
+    QFETCH(QString, target);
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    m_dir->createFile(QStringLiteral("music/song.wav"), "other sound");
+    linkOrDie(path, m_dir->filePath(QStringLiteral("music/hard.wav")), false);
+    m_dir->createDirectory(QStringLiteral("music/folder.wav"));
+    const QStringList before = entriesOf(m_dir->filePath(QStringLiteral("music")));
+
+    QCOMPARE(failureOf([&] { m_files.rename(path, m_dir->filePath(target)); }), systemErrorText(EEXIST));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), before);
+    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
+    QCOMPARE(m_dir->contents(QStringLiteral("music/song.wav")), QByteArray("other sound"));
+    QCOMPARE(statOf(path).st_nlink, nlink_t(2));
+}
+
+void FileServiceTest::renameIntoMissingDirectoryFails()
+{
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+
+    QCOMPARE(failureOf([&] { m_files.rename(path, m_dir->filePath(QStringLiteral("missing/take.wav"))); }),
+             systemErrorText(ENOENT));
+    QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
+}
+
+void FileServiceTest::renameOfMissingFileFails()
+{
+    m_dir->createDirectory(QStringLiteral("music"));
+
+    QCOMPARE(failureOf([&] {
+                 m_files.rename(m_dir->filePath(QStringLiteral("music/take.wav")),
+                                m_dir->filePath(QStringLiteral("music/song.wav")));
+             }),
+             systemErrorText(ENOENT));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), QStringList());
+}
+
+void FileServiceTest::renameOnCardChangesLetterCase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("renamed"); // else refused as existing
+
+    for (const QString& kind : {QStringLiteral("exFAT"), QStringLiteral("FAT32")}) {
+        QTest::addRow("%s, letter case only", qPrintable(kind))
+            << kind << QStringLiteral("zoom0002.wav") << true;
+        QTest::addRow("%s, one letter", qPrintable(kind)) << kind << QStringLiteral("Zoom0002.WAV") << true;
+        QTest::addRow("%s, another file in other case", qPrintable(kind))
+            << kind << QStringLiteral("zoom0003.wav") << false;
+        QTest::addRow("%s, the same name", qPrintable(kind))
+            << kind << QStringLiteral("ZOOM0002.WAV") << false;
+    }
+}
+
+// A recorder's card is case-insensitive: the new spelling is the file itself, not another one.
+void FileServiceTest::renameOnCardChangesLetterCase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, newName);
+    QFETCH(bool, renamed);
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    CHECK_IN_CHILD([&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, kind);
+        if (!mounted.isEmpty())
+            return mounted;
+        if (!writeFile(card + QStringLiteral("/ZOOM0002.WAV"), "take two") ||
+            !writeFile(card + QStringLiteral("/ZOOM0003.WAV"), "take three"))
+            return QStringLiteral("skip: cannot write onto the card");
+        const QString failure = failureOf([&] {
+            m_files.rename(card + QStringLiteral("/ZOOM0002.WAV"), card + QLatin1Char('/') + newName);
+        });
+        QStringList expected(QStringLiteral("ZOOM0003.WAV"));
+        expected.append(renamed ? newName : QStringLiteral("ZOOM0002.WAV"));
+        expected.sort();
+        QStringList entries = entriesOf(card);
+        entries.sort();
+        if (failure != (renamed ? QString() : systemErrorText(EEXIST)))
+            return QStringLiteral("the rename gave: ") + failure;
+        if (entries != expected)
+            return QStringLiteral("the card holds: ") + entries.join(QLatin1Char(','));
+        const QString kept = renamed ? newName : QStringLiteral("ZOOM0002.WAV");
+        if (readFile(card + QLatin1Char('/') + kept) != "take two" ||
+            readFile(card + QStringLiteral("/ZOOM0003.WAV")) != "take three")
+            return QStringLiteral("a file's contents changed");
+        return {};
+    });
+}
+
+void FileServiceTest::attributes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("rw-r--r--") << 0644 << int(FileService::Normal);
+    QTest::newRow("r--r--r--") << 0444 << int(FileService::ReadOnly);
+    QTest::newRow("r--------") << 0400 << int(FileService::ReadOnly);
+    QTest::newRow("-w-------") << 0200 << int(FileService::Normal);
+    QTest::newRow("---------") << 0000 << int(FileService::ReadOnly);
+    QTest::newRow("r--rw-rw- (others may write)") << 0466 << int(FileService::ReadOnly);
+}
+
+void FileServiceTest::attributes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    const QString path = m_dir->createFile(QStringLiteral("take.wav"));
+    setMode(path, mode_t(mode));
+
+    QCOMPARE(m_files.attributes(path), expected);
+}
+
+void FileServiceTest::setAttributes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("expectedMode");
+
+    QTest::newRow("clears read-only") << 0444 << int(FileService::Normal) << 0644;
+    QTest::newRow("clears read-only of a private file") << 0400 << int(FileService::Normal) << 0600;
+    QTest::newRow("normal stays normal") << 0640 << int(FileService::Normal) << 0640;
+    QTest::newRow("sets read-only") << 0664 << int(FileService::ReadOnly) << 0444;
+    QTest::newRow("read-only keeps execute bits") << 0755 << int(FileService::ReadOnly) << 0555;
+}
+
+void FileServiceTest::setAttributes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, written);
+    QFETCH(int, expectedMode);
+    const QString path = m_dir->createFile(QStringLiteral("take.wav"));
+    setMode(path, mode_t(mode));
+
+    m_files.setAttributes(path, written);
+
+    QCOMPARE(int(statOf(path).st_mode & 07777), expectedMode);
+    QCOMPARE(m_files.attributes(path), written);
+}
+
+void FileServiceTest::attributesOfMissingFileFail()
+{
+    const QString path = m_dir->filePath(QStringLiteral("take.wav"));
+
+    QCOMPARE(failureOf([&] { m_files.attributes(path); }), systemErrorText(ENOENT));
+    QCOMPARE(failureOf([&] { m_files.setAttributes(path, FileService::Normal); }), systemErrorText(ENOENT));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void FileServiceTest::exists_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("file") << QStringLiteral("music/take.wav") << true;
+    QTest::newRow("directory") << QStringLiteral("music/folder.wav") << false;
+    QTest::newRow("hidden file") << QStringLiteral("music/.take.wav") << false;
+    QTest::newRow("missing") << QStringLiteral("music/gone.wav") << false;
+    QTest::newRow("other letter case") << QStringLiteral("music/TAKE.WAV") << false;
+    QTest::newRow("trailing separator") << QStringLiteral("music/take.wav/") << false;
+    QTest::newRow("file in a hidden directory") << QStringLiteral(".hidden/take.wav") << true;
+    QTest::newRow("link to a file") << QStringLiteral("music/link.wav") << true;
+    QTest::newRow("dangling link") << QStringLiteral("music/dangling.wav") << false;
+    QTest::newRow("link to a directory") << QStringLiteral("music/folderlink.wav") << false;
+    QTest::newRow("FIFO") << QStringLiteral("music/fifo.wav") << true;
+    QTest::newRow("empty path") << QString() << false;
+}
+
+void FileServiceTest::exists()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, expected);
+    m_dir->createFile(QStringLiteral("music/take.wav"));
+    m_dir->createFile(QStringLiteral("music/.take.wav"));
+    m_dir->createFile(QStringLiteral(".hidden/take.wav"));
+    m_dir->createDirectory(QStringLiteral("music/folder.wav"));
+    linkOrDie(QStringLiteral("take.wav"), m_dir->filePath(QStringLiteral("music/link.wav")), true);
+    linkOrDie(QStringLiteral("gone.wav"), m_dir->filePath(QStringLiteral("music/dangling.wav")), true);
+    linkOrDie(QStringLiteral("folder.wav"), m_dir->filePath(QStringLiteral("music/folderlink.wav")), true);
+    QCOMPARE(::mkfifo(native(m_dir->filePath(QStringLiteral("music/fifo.wav"))).constData(), 0644), 0);
+
+    QCOMPARE(m_files.exists(path.isEmpty() ? path : m_dir->filePath(path)), expected);
+}
+
+CHIMLARK_TEST_MAIN(FileServiceTest)
+#include "fileservicetest.moc"

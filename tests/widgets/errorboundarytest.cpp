@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: The Chimlark32 developers
+#include "widgets/errorboundary.h"
+
+#include "fakeservices.h"
+#include "services/messageboxservice.h"
+#include "core/platformerror.h"
+#include "testmain.h"
+
+#include <stdexcept>
+
+using namespace chimlark;
+using chimlark::test::FakeMessageBox;
+
+namespace {
+
+enum class Raised
+{
+    Nothing,
+    Platform,
+    Library
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Raised)
+
+class ErrorBoundaryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showingErrors_data()
+    {
+        QTest::addColumn<Raised>("raised");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no error") << Raised::Nothing << QString();
+        QTest::newRow("system message") << Raised::Platform << systemErrorText(ENOSPC);
+        // A name that is not UTF-8 is held as lone surrogates: only the message itself keeps it.
+        QTest::newRow("message naming bytes")
+            << Raised::Platform
+            << QStringLiteral("take") + QChar(0xDC00 + 0xFF) + QStringLiteral(".wav: 見つかりません");
+        QTest::newRow("library error") << Raised::Library << QStringLiteral("vector::reserve");
+    }
+
+    // The work's error goes no further: it is shown in an OK box with its own text.
+    void showingErrors()
+    {
+        QFETCH(Raised, raised);
+        QFETCH(QString, text);
+        FakeMessageBox messages;
+        bool after = false;
+        const bool succeeded = chimlark::showingErrors(messages, [&] {
+            if (raised == Raised::Platform)
+                throw PlatformError(text);
+            if (raised == Raised::Library)
+                throw std::length_error(text.toStdString());
+            after = true;
+        });
+        QCOMPARE(succeeded, raised == Raised::Nothing);
+        QCOMPARE(after, raised == Raised::Nothing);
+        if (raised == Raised::Nothing) {
+            QVERIFY(messages.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().prompt, text);
+        QCOMPARE(messages.shown.first().style, MessageBoxService::OkOnly);
+        QCOMPARE(messages.shown.first().title, MessageBoxService::defaultTitle());
+    }
+};
+
+CHIMLARK_TEST_MAIN(ErrorBoundaryTest)
+#include "errorboundarytest.moc"
