@@ -50,6 +50,8 @@ for folder, allowed in ALLOWED.items():
     linked = {name for name in links - own if name in ALLOWED}
     for name in sorted(linked - allowed):
         failures.append(f"src/{folder}/CMakeLists.txt links chimlark_{name}, which it may not use")
+    for name in sorted(linked - set(used)):
+        failures.append(f"src/{folder}/CMakeLists.txt links chimlark_{name}, which none of its files includes")
     for name in sorted(set(used) - {folder} - linked):
         if name in ALLOWED and folder != "app":
             failures.append(f"src/{folder}/{used[name]} includes from src/{name}, which its target does not link")
