@@ -68,6 +68,17 @@ const QString KeyLeft = QStringLiteral("FormLocationLeft");
 const QString KeyInitDirectory = QStringLiteral("InitDirectory");
 const QString KeyCopyDirectory = QStringLiteral("CopyDirectory");
 
+// An open ends by selecting an entry, which fails in a folder without WAVE files as it does in the
+// toolkit: the usual end of an open there, not worth a warning.
+void logStoppedOpen(const char* step, const PlatformError& error, FileListBox& files)
+{
+    if (files.ListCount() == 0 && error.message() == toolkit_errors::invalidPropertyValue())
+        qCInfo(chimlarkWindow, "%s selected nothing, no WAVE file in %s: %s", step,
+               qUtf8Printable(files.Path()), qUtf8Printable(error.message()));
+    else
+        qCWarning(chimlarkWindow, "%s stopped short: %s", step, qUtf8Printable(error.message()));
+}
+
 } // namespace
 
 frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo application, QWidget* parent)
@@ -289,7 +300,7 @@ void frmChimlark32::Load()
             m_filWave->setListIndex(0);
         }
     } catch (const PlatformError& error) {
-        qCWarning(chimlarkWindow, "start-up stopped short: %s", qUtf8Printable(error.message()));
+        logStoppedOpen("start-up", error, *m_filWave);
     }
     // A message of the steps above waited in an event loop, where the window system may have told
     // the window, not yet shown, of another place: it stands where it was placed all the same.
@@ -413,7 +424,7 @@ void frmChimlark32::dropEvent(QDropEvent* event)
         Open(resolveOpenPath(paths.first()));
     } catch (const PlatformError& error) {
         // As at start-up: the lists stay where the failing write left them.
-        qCWarning(chimlarkWindow, "drop not opened: %s", qUtf8Printable(error.message()));
+        logStoppedOpen("drop", error, *m_filWave);
     }
 }
 
