@@ -9,6 +9,7 @@
 #include "widgets/errorboundary.h"
 #include "commands/filecommandcontext.h"
 #include "widgets/filelistbox.h"
+#include "core/logging.h"
 #include "services/fileservice.h"
 #include "commands/frmcopyprogress.h"
 #include "commands/frmfilerename.h"
@@ -49,7 +50,9 @@ void dropIfGone(FileCommandContext& context, const QString& path)
     try {
         if (!path.isEmpty() && !context.services.files.exists(path))
             context.filWave.FollowDisk();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The command's own failure has been shown; this one would only repeat it.
+        qCWarning(chimlarkFiles, "gone file's entry not dropped: %s", error.what());
     }
 }
 

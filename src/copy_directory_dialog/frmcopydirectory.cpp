@@ -11,6 +11,7 @@
 #include "widgets/errorboundary.h"
 #include "widgets/drivelistbox.h"
 #include "widgets/fonts.h"
+#include "core/logging.h"
 #include "services/messageboxservice.h"
 #include "core/platformerror.h"
 #include "layout/screencentre.h"
@@ -135,8 +136,10 @@ void frmCopyDirectory::Load()
     try {
         // On success the directory list's Change writes its own form of the path back.
         m_dirCopy->setPath(m_txtCopyDirectory->Text());
-    } catch (const PlatformError&) {
-        // Not a usable directory: the list stays where it was and the text as the main window had it.
+    } catch (const PlatformError& error) {
+        // Not a usable directory (empty, say, before the first copy): the list stays where it was
+        // and the text as the main window had it.
+        qCInfo(chimlarkFolders, "copy destination not shown: %s", qUtf8Printable(error.message()));
     }
     m_drvCopy->setFocus(Qt::OtherFocusReason);
 }

@@ -26,6 +26,7 @@
 #include "copy_directory_dialog/frmcopydirectory.h"
 #include "services/helpservice.h"
 #include "widgets/label.h"
+#include "core/logging.h"
 #include "layout/mainwindowlayout.h"
 #include "services/messageboxservice.h"
 #include "core/paths.h"
@@ -66,6 +67,17 @@ const QString KeyTop = QStringLiteral("FormLocationTop");
 const QString KeyLeft = QStringLiteral("FormLocationLeft");
 const QString KeyInitDirectory = QStringLiteral("InitDirectory");
 const QString KeyCopyDirectory = QStringLiteral("CopyDirectory");
+
+// An open ends by selecting an entry, which fails in a folder without WAVE files as it does in the
+// toolkit: the usual end of an open there, not worth a warning.
+void logStoppedOpen(const char* step, const PlatformError& error, FileListBox& files)
+{
+    if (files.ListCount() == 0 && error.message() == toolkit_errors::invalidPropertyValue())
+        qCInfo(chimlarkWindow, "%s selected nothing, no WAVE file in %s: %s", step,
+               qUtf8Printable(files.Path()), qUtf8Printable(error.message()));
+    else
+        qCWarning(chimlarkWindow, "%s stopped short: %s", step, qUtf8Printable(error.message()));
+}
 
 } // namespace
 
@@ -279,7 +291,7 @@ void frmChimlark32::Load()
     m_txtCopyDirectory->setText(m_state.SavedCopyDirectory);
     placeWindow();
 
-    // From here on the start-up stops silently at the first failure.
+    // From here on the start-up stops at the first failure, which the user is not shown.
     try {
         if (m_startRequest) {
             Open(*m_startRequest);
@@ -287,7 +299,8 @@ void frmChimlark32::Load()
             restoreDirectory();
             m_filWave->setListIndex(0);
         }
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
+        logStoppedOpen("start-up", error, *m_filWave);
     }
     // A message of the steps above waited in an event loop, where the window system may have told
     // the window, not yet shown, of another place: it stands where it was placed all the same.
@@ -377,8 +390,12 @@ void frmChimlark32::followDiskNow()
             m_folderWatch->setFolder(m_filWave->Path());
         } else if (changes.folder == m_filWave->Path() && !changes.names.isEmpty())
             m_filWave->followChanges(changes.names);
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // The folder went or became unreadable: the list keeps what it shows.
+        if (isDirectory(m_filWave->Path()))
+            qCWarning(chimlarkFolders, "folder not followed: %s", qUtf8Printable(error.message()));
+        else
+            qCInfo(chimlarkFolders, "folder gone, not followed: %s", qUtf8Printable(error.message()));
     }
 }
 
@@ -405,8 +422,9 @@ void frmChimlark32::dropEvent(QDropEvent* event)
     Busy busy(*this);
     try {
         Open(resolveOpenPath(paths.first()));
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // As at start-up: the lists stay where the failing write left them.
+        logStoppedOpen("drop", error, *m_filWave);
     }
 }
 
@@ -416,8 +434,9 @@ void frmChimlark32::measureUnits()
         const FontUnits units = MeasureFontUnits(*m_lblCheckFontSize);
         m_state.FontWidth = units.width;
         m_state.FontHeight = units.height;
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // A glyph beyond the 16-bit range leaves the units at zero: the design-time geometry stays.
+        qCWarning(chimlarkWindow, "font not measured: %s", qUtf8Printable(error.message()));
     }
 }
 
@@ -533,8 +552,9 @@ void frmChimlark32::dirWave_Change()
 {
     try {
         m_filWave->setPath(m_dirWave->Path());
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // The directory became unreadable in between: the file list keeps what it shows.
+        qCWarning(chimlarkFolders, "file list not moved: %s", qUtf8Printable(error.message()));
     }
 }
 

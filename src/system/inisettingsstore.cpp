@@ -3,13 +3,13 @@
 #include "system/inisettingsstore.h"
 
 #include "core/filenames.h"
+#include "core/logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QtDebug>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,12 +98,12 @@ void IniSettingsStore::save(const QString& application, const QString& section, 
     const QByteArray path = QFile::encodeName(file);
     switch (entryAt(path)) {
     case Entry::Untouched:
-        qWarning("settings not saved: %s is not a file", qPrintable(file));
+        qCWarning(chimlarkSettings, "settings not saved: %s is not a file", qPrintable(file));
         return;
     case Entry::Replaced:
         // Qt would write through a link, onto whatever it names: the entry itself goes.
         if (::unlink(path.constData()) != 0) {
-            qWarning("settings not saved: %s cannot be replaced", qPrintable(file));
+            qCWarning(chimlarkSettings, "settings not saved: %s cannot be replaced", qPrintable(file));
             return;
         }
         break;
@@ -115,7 +115,7 @@ void IniSettingsStore::save(const QString& application, const QString& section, 
     if (settings.status() == QSettings::AccessError) {
         // An existing file that cannot be read would be replaced by one holding this key alone
         // (or an earlier save of this run could not be written either).
-        qWarning("settings not saved: %s cannot be read", qPrintable(file));
+        qCWarning(chimlarkSettings, "settings not saved: %s cannot be read", qPrintable(file));
         return;
     }
     // Written to a temporary file and renamed over the old one, never in place: a failed
@@ -127,7 +127,7 @@ void IniSettingsStore::save(const QString& application, const QString& section, 
     settings.sync();
     if (settings.status() == QSettings::NoError || settings.status() == QSettings::FormatError)
         return;
-    qWarning("settings not saved: %s cannot be written", qPrintable(file));
+    qCWarning(chimlarkSettings, "settings not saved: %s cannot be written", qPrintable(file));
     // Qt keeps the unwritten value in its per-process cache of the file, where later reads would
     // find it: put back what the file holds.
     if (previous.isValid())

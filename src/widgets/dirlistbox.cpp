@@ -5,6 +5,7 @@
 #include "core/directoryscan.h"
 #include "widgets/filelistbox.h"
 #include "core/filenames.h"
+#include "core/logging.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
 #include "services/volumeservice.h"
@@ -63,8 +64,9 @@ DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(pa
     if (!readersAsked.exchange(true)) {
         try {
             m_readersReady = std::async(std::launch::async, [] { QImageReader::supportedImageFormats(); });
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& error) {
             // No thread to spare: the icons load the plugins themselves.
+            qCWarning(chimlarkWindow, "image plugins not loaded ahead: %s", error.what());
         }
     }
 }
@@ -78,8 +80,9 @@ void DirListBox::ensureLoaded() const
     QStringList subdirectories;
     try {
         subdirectories = scanDirectoryInBackground(m_path, nullptr, true).subdirectories;
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // An unreadable working directory shows without subdirectories.
+        qCWarning(chimlarkFolders, "working directory not listed: %s", qUtf8Printable(error.message()));
     }
     self->display(m_path, subdirectories);
 }
@@ -201,11 +204,13 @@ void DirListBox::activate(QTreeWidgetItem* item)
     const QString target = item->data(0, PathRole).toString();
     try {
         setPath(target);
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // The entry went away or cannot be read: show the directory as it is now.
+        qCWarning(chimlarkFolders, "directory not opened: %s", qUtf8Printable(error.message()));
         try {
             setPath(m_path);
-        } catch (const PlatformError&) {
+        } catch (const PlatformError& again) {
+            qCWarning(chimlarkFolders, "directory not shown again: %s", qUtf8Printable(again.message()));
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/filenames.h"
 #include "core/fileuri.h"
+#include "core/logging.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
 
@@ -121,8 +122,9 @@ void FileListBox::ensureLoaded() const
     self->m_loaded = true;
     try {
         self->load(m_path);
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // An unreadable working directory shows as an empty list.
+        qCWarning(chimlarkFolders, "working directory not listed: %s", qUtf8Printable(error.message()));
     }
 }
 
@@ -160,8 +162,10 @@ void FileListBox::setPattern(const QString& pattern)
         return;
     try {
         load(m_path);
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& error) {
         // The list shows what the old directory held until the next Path write.
+        qCWarning(chimlarkFolders, "folder not listed again for the pattern: %s",
+                  qUtf8Printable(error.message()));
     }
 }
 

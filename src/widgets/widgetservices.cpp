@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/widgetservices.h"
 
+#include "core/logging.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>
@@ -113,7 +114,7 @@ void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int comma
     if (command != HELP_CONTEXT)
         return;
     if (!owner) {
-        qWarning("help asked for without an owner window");
+        qCWarning(chimlarkWindow, "help asked for without an owner window");
         return;
     }
     if (!m_browser) {
