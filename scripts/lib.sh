@@ -28,8 +28,8 @@ stop_servers() {
     rm -rf "$runtime"
 }
 
-# Starts a server in the background, stdin closed and both outputs to LOG (one file each, for the
-# message when it does not start): start_server LOG COMMAND...
+# Starts a server in the background, stdin closed and both outputs to LOG (a file of its own, shown
+# when it does not start): start_server LOG COMMAND...
 start_server() {
     local log=$1
     shift
