@@ -15,6 +15,9 @@ cp "$logs/LastTest.log" "$logs/offscreen.log" 2>/dev/null || true
 # private PulseAudio and a private PipeWire. Each test starts and stops its own servers.
 timeout 600 ctest --test-dir build --output-on-failure -L desktop "$@" || status=$?
 cp "$logs/LastTest.log" "$logs/desktop.log" 2>/dev/null || true
+# The scripts that start those servers: what they export, their status, and that no server and no
+# folder of theirs is left however they end.
+timeout 600 tests/scripts/serverscriptstest.py || status=$?
 # The decoder over the whole WAVE corpus, and the sound service, once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIMLARK_SANITIZE=ON -DCHIMLARK_BUILD_BENCH=OFF >/dev/null

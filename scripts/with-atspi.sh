@@ -7,46 +7,21 @@
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. Run it on an X server (the launcher notes the accessibility
 # bus on the root window as well).
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-runtime=$(mktemp -d)
-cleanup() {
-    [[ -n "${launcher_pid:-}" ]] && kill "$launcher_pid" 2>/dev/null && wait "$launcher_pid" 2>/dev/null
-    [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-
-exec {address_fd}<> <(:)
-dbus-daemon --session --nofork --nopidfile --print-address="$address_fd" </dev/null \
-    >"$runtime/dbus.log" 2>&1 &
-bus_pid=$!
+make_runtime
+open_announcement
+start_server "$runtime/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address="$announce_fd"
 address=
-read -r -t 10 -u "$address_fd" address || true
-exec {address_fd}<&-
-if [[ -z "$address" ]]; then
-    echo "dbus-daemon did not start:" >&2
-    cat "$runtime/dbus.log" >&2 || true
-    exit 1
-fi
+read_announcement address || fail_with_logs "dbus-daemon did not start:" "$runtime/dbus.log"
 export DBUS_SESSION_BUS_ADDRESS=$address
 
 # Started here rather than by the session bus, so that it is stopped with the bus; it ends the
 # accessibility bus and the registry when it ends.
-/usr/libexec/at-spi-bus-launcher --launch-immediately </dev/null >"$runtime/launcher.log" 2>&1 &
-launcher_pid=$!
-for _ in $(seq 1 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        >/dev/null 2>&1 && break
-    sleep 0.05
-done
-if ! dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1; then
-    echo "the accessibility bus did not start:" >&2
-    cat "$runtime/launcher.log" >&2 || true
-    exit 1
-fi
+start_server "$runtime/launcher.log" /usr/libexec/at-spi-bus-launcher --launch-immediately
+wait_until 100 0.05 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress || fail_with_logs "the accessibility bus did not start:" "$runtime/launcher.log"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-status=0
-"$@" || status=$?
-exit $status
+run_command "$@"

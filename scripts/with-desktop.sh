@@ -6,27 +6,15 @@
 # display is a free one that Xvfb picks itself, so that several runs can share the machine.
 # Exports DISPLAY.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-runtime=$(mktemp -d)
-cleanup() {
-    [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-    [[ -n "${x_pid:-}" ]] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
-    </dev/null >"$runtime/xvfb.log" 2>&1 &
-x_pid=$!
+make_runtime
+open_announcement
+start_server "$runtime/xvfb.log" \
+    Xvfb -displayfd "$announce_fd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset
 display=
-read -r -t 10 -u "$display_fd" display || true
-exec {display_fd}<&-
-if [[ -z "$display" ]]; then
-    echo "Xvfb did not start:" >&2
-    cat "$runtime/xvfb.log" >&2 || true
-    exit 1
-fi
+read_announcement display || fail_with_logs "Xvfb did not start:" "$runtime/xvfb.log"
 export DISPLAY=:$display
 unset WAYLAND_DISPLAY
 
@@ -51,20 +39,13 @@ cat >"$runtime/rc.xml" <<'EOF'
   </mouse>
 </openbox_config>
 EOF
-HOME=$runtime XDG_CONFIG_HOME=$runtime/config openbox --config-file "$runtime/rc.xml" --sm-disable \
-    </dev/null >"$runtime/openbox.log" 2>&1 &
-wm_pid=$!
+start_server "$runtime/openbox.log" env HOME="$runtime" XDG_CONFIG_HOME="$runtime/config" \
+    openbox --config-file "$runtime/rc.xml" --sm-disable
 # The window manager is up once it has claimed the root window.
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "openbox did not start:" >&2
-    cat "$runtime/openbox.log" >&2 || true
-    exit 1
-fi
+# shellcheck disable=SC2317 # called through wait_until
+window_manager_up() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+wait_until 100 0.05 window_manager_up || fail_with_logs "openbox did not start:" "$runtime/openbox.log"
 
-status=0
-"$@" || status=$?
-exit $status
+run_command "$@"

@@ -13,51 +13,30 @@
 # runs is recorded from its first sample (a rewind re-renders the last few milliseconds, which a
 # recording cannot take back).
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-runtime=$(mktemp -d)
-cleanup() {
-    [[ -n "${parec_pid:-}" ]] && kill "$parec_pid" 2>/dev/null && wait "$parec_pid" 2>/dev/null
-    [[ -n "${pulse_pid:-}" ]] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
+make_runtime
 
-export XDG_RUNTIME_DIR=$runtime/run HOME_FOR_PULSE=$runtime/home
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME_FOR_PULSE"
-chmod 700 "$XDG_RUNTIME_DIR"
+make_xdg_runtime_dir
+export HOME_FOR_PULSE=$runtime/home
+mkdir -p "$HOME_FOR_PULSE"
 socket=$runtime/pulse.socket
 export PULSE_SERVER=unix:$socket PULSE_COOKIE=$runtime/cookie CHIMLARK_TEST_SINK=chimlark_null
 export CHIMLARK_TEST_MONITOR=$runtime/monitor.raw
 
-HOME=$HOME_FOR_PULSE pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no \
-    --disallow-exit=false --log-target=file:"$runtime/pulse.log" \
+start_server /dev/null env HOME="$HOME_FOR_PULSE" pulseaudio --daemonize=no -n --exit-idle-time=-1 \
+    --use-pid-file=no --disallow-exit=false --log-target=file:"$runtime/pulse.log" \
     -L "module-null-sink sink_name=$CHIMLARK_TEST_SINK rate=48000 channels=2 norewinds=1" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" \
-    -L "module-always-sink" </dev/null >/dev/null 2>&1 &
-pulse_pid=$!
-
-for _ in $(seq 1 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-    echo "PulseAudio did not start:" >&2
-    cat "$runtime/pulse.log" >&2 || true
-    exit 1
-fi
+    -L "module-always-sink"
+wait_until 100 0.1 pactl info || fail_with_logs "PulseAudio did not start:" "$runtime/pulse.log"
 pactl set-default-sink "$CHIMLARK_TEST_SINK"
 
-parec --latency-msec=10 -d "$CHIMLARK_TEST_SINK.monitor" --format=s16le --rate=48000 --channels=2 \
-    >"$CHIMLARK_TEST_MONITOR" 2>"$runtime/parec.log" </dev/null &
-parec_pid=$!
+record_sink_monitor
 # Past the silence rendered ahead for the new recording.
 sleep 2.5
-if [[ ! -s "$CHIMLARK_TEST_MONITOR" ]]; then
-    echo "Recording the null sink's monitor failed:" >&2
-    cat "$runtime/parec.log" >&2 || true
-    exit 1
-fi
+[[ -s "$CHIMLARK_TEST_MONITOR" ]] ||
+    fail_with_logs "Recording the null sink's monitor failed:" "$runtime/parec.log"
 
-status=0
-"$@" || status=$?
-exit $status
+run_command "$@"
