@@ -17,7 +17,6 @@
 // The N-entry folders are those of folder_bench, made once in $CHIMLARK_BENCH_DIR (default
 // /tmp/chimlark-folder-bench), with the names created in a shuffled order.
 
-#include "app/appstate.h"
 #include "benchfolder.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
@@ -155,8 +154,7 @@ struct Program
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
-    chimlark::AppState state;
-    chimlark::frmChimlark32 window{state, {settings, files, sound, help, messages, beep, pointer, volumes}};
+    chimlark::frmChimlark32 window{{settings, files, sound, help, messages, beep, pointer, volumes}};
 };
 
 //! Lets the start-up's deferred work (the watch, the paints, freeing) finish.

@@ -9,7 +9,6 @@
 // The directory (default: the current one) must hold three times the file; otherwise the
 // benchmark says so and skips.
 
-#include "app/appstate.h"
 #include "core/applicationinfo.h"
 #include "widgets/commandbutton.h"
 #include "fakeservices.h"
@@ -175,9 +174,8 @@ int main(int argc, char** argv)
                          QStringLiteral("InitDirectory"), work.filePath(QStringLiteral("wave")));
     fakes.settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"),
                          QStringLiteral("CopyDirectory"), destinationDirectory);
-    AppState state;
     ApplicationInfo application{work.path(), work.filePath(QStringLiteral("Chimlark32.html"))};
-    frmChimlark32 window(state, fakes.services(), application);
+    frmChimlark32 window(fakes.services(), application);
     window.Load();
     window.show();
     QCoreApplication::processEvents();

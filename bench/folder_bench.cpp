@@ -9,7 +9,6 @@
 // names created in a shuffled order so that readdir returns them unsorted. Runs offscreen.
 // Optional argument: the largest size to run (default 1000000).
 
-#include "app/appstate.h"
 #include "benchfolder.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
@@ -134,8 +133,7 @@ int main(int argc, char** argv)
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
-    chimlark::AppState state;
-    chimlark::frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes});
+    chimlark::frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes});
     window.setStartRequest({.directory = QString::fromStdString(empty), .fileName = {}});
     window.Load();
     window.show();

@@ -10,7 +10,6 @@
 // timing each sample from where the recording's end was at the moment it was read.
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
-#include "app/appstate.h"
 #include "desktopsupport.h"
 #include "widgets/filelistbox.h"
 #include "main_window/frmchimlark32.h"
@@ -223,8 +222,7 @@ int main(int argc, char** argv)
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
-    AppState state;
-    frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes},
+    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes},
                          {home.filePath(QStringLiteral("app")), QString()});
     window.Load();
     window.show();

@@ -7,7 +7,6 @@
 // For comparison, a fresh paplay of the same file, timed the same way in the same run.
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
-#include "app/appstate.h"
 #include "desktopsupport.h"
 #include "widgets/filelistbox.h"
 #include "main_window/frmchimlark32.h"
@@ -126,8 +125,7 @@ int main(int argc, char** argv)
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
-    AppState state;
-    frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes},
+    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes},
                          {home.filePath(QStringLiteral("app")), QString()});
     window.Load();
     window.show();

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Renders the three windows to PNG files, as a person would see them, for the README and for
 // checking the layout by eye. Usage: chimlark-render <output directory> <directory with WAVE files>
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/filelistbox.h"
 #include "main_window/frmchimlark32.h"
@@ -81,10 +80,9 @@ int main(int argc, char** argv)
     chimlark::WidgetBeepService beep;
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
-    chimlark::AppState state;
     chimlark::Services services{settings, files, sound, help, messages, beep, pointer, volumes};
 
-    chimlark::frmChimlark32 window(state, services);
+    chimlark::frmChimlark32 window(services);
     window.Load();
     window.txtMessage().setText(
         QStringLiteral("1 / take1.wav を %1 にコピーしました\r\n2 / take2.wav を削除しました\r\n"
@@ -92,14 +90,13 @@ int main(int argc, char** argv)
             .arg(window.txtCopyDirectory().Text()));
     bool ok = save(window, output + QStringLiteral("/main-window.png"));
 
-    state.RenameDirectory = chimlark::withTrailingSeparator(waves);
-    state.RenameFileName = window.filWave().List(0);
     {
-        chimlark::frmFileRename rename(state, services, &window);
+        chimlark::frmFileRename rename(chimlark::withTrailingSeparator(waves), window.filWave().List(0),
+                                       window.fontUnits(), services, &window);
         ok = save(rename, output + QStringLiteral("/rename-dialog.png")) && ok;
     }
     {
-        chimlark::frmCopyDirectory copy(window.txtCopyDirectory(), state, services, &window);
+        chimlark::frmCopyDirectory copy(window.txtCopyDirectory(), window.fontUnits(), services, &window);
         ok = save(copy, output + QStringLiteral("/copy-directory-dialog.png")) && ok;
     }
     return ok ? 0 : 1;

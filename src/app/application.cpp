@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "app/application.h"
 
-#include "app/appstate.h"
 #include "app/commandline.h"
 #include "app/deferredmedia.h"
 #include "app/displayplatform.h"
@@ -120,9 +119,8 @@ int runApplication(int argc, char** argv)
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
-    AppState state;
 
-    frmChimlark32 window(state, {settings, files, sound, help, messages, beep, pointer, volumes});
+    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes});
     if (commandLine.request)
         window.setStartRequest(*commandLine.request);
     else if (!commandLine.openFailure.isEmpty()) {

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "layout/fontunits.h"
 #include "services/services.h"
 
 #include <QtGlobal>
@@ -10,7 +11,6 @@ class QWidget;
 
 namespace chimlark {
 
-struct AppState;
 class CommandButton;
 class DirListBox;
 class FileListBox;
@@ -33,7 +33,7 @@ struct FileCommandContext
     SpinButton& spnWave;
     int& FileIndex;
     qint16& OperationCount;
-    AppState& state;
+    FontUnits units; //!< for the layout of the command's dialogs
     Services services;
 };
 

@@ -3,7 +3,6 @@
 #include "commands/filecommands.h"
 
 #include "commands/activitylog.h"
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/errorboundary.h"
@@ -87,10 +86,8 @@ void copySelectedFile(FileCommandContext& context)
     }
 
     context.services.pointer.SetBusyPointer(PointerService::Hourglass);
-    const bool copied =
-        frmCopyProgress(name, &context.window,
-                        {.width = context.state.FontWidth, .height = context.state.FontHeight})
-            .copy(context.services.files, source, destination);
+    const bool copied = frmCopyProgress(name, &context.window, context.units)
+                            .copy(context.services.files, source, destination);
     context.services.pointer.SetBusyPointer(PointerService::Default);
     if (!copied)
         return; // cancelled: nothing was changed, so nothing is counted or logged
@@ -170,14 +167,13 @@ void renameSelectedFile(FileCommandContext& context)
     const int selected = context.filWave.ListIndex();
     if (selected < 0)
         return;
-    AppState& state = context.state;
-    state.RenameDirectory = withTrailingSeparator(context.dirWave.Path());
-    state.RenameFileName = context.filWave.List(selected);
-
     bool renamed = false;
+    QString newName;
     {
-        frmFileRename dialog(state, context.services, &context.window);
+        frmFileRename dialog(withTrailingSeparator(context.dirWave.Path()), context.filWave.List(selected),
+                             context.units, context.services, &context.window);
         renamed = dialog.exec() == QDialog::Accepted;
+        newName = dialog.newFileName();
     }
 
     // The log line names the entry found again, whose name is the new name exactly as typed; a
@@ -185,11 +181,11 @@ void renameSelectedFile(FileCommandContext& context)
     // A rename that was done is logged even when the re-read then fails.
     const auto logRename = qScopeGuard([&] {
         if (renamed)
-            AppendLogLine(context.txtMessage, RenameLogEntry(context.OperationCount, state.RenameFileName));
+            AppendLogLine(context.txtMessage, RenameLogEntry(context.OperationCount, newName));
     });
     context.filWave.Refresh();
     int index = 0;
-    while (index < context.filWave.ListCount() && context.filWave.List(index) != state.RenameFileName)
+    while (index < context.filWave.ListCount() && context.filWave.List(index) != newName)
         ++index;
     context.FileIndex = index;
     if (index < context.filWave.ListCount())

@@ -2,20 +2,17 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/frmfilerename.h"
 
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/errorboundary.h"
 #include "widgets/designtable.h"
 #include "layout/dialoglayouts.h"
 #include "core/filenames.h"
 #include "widgets/fonts.h"
-#include "widgets/frameextents.h"
 #include "services/fileservice.h"
 #include "widgets/frame.h"
 #include "widgets/label.h"
 #include "services/messageboxservice.h"
 #include "core/platformerror.h"
-#include "layout/screencentre.h"
 #include "widgets/taborder.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
@@ -25,9 +22,10 @@ namespace chimlark {
 
 using namespace Qt::StringLiterals;
 
-frmFileRename::frmFileRename(AppState& state, Services services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_state(state),
-      m_services(services)
+frmFileRename::frmFileRename(const QString& directory, const QString& fileName, FontUnits units,
+                             Services services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_directory(directory),
+      m_fileName(fileName), m_units(units), m_services(services)
 {
     setWindowTitle(design().caption(u"frmFileRename"_s));
     setFont(defaultGothicFont());
@@ -67,9 +65,7 @@ void frmFileRename::createControls()
     m_txtNewFileName = new TextBox(m_fraNewFileName);
     m_cmdCancel = new CommandButton(d.caption(u"cmdCancel"_s), this);
     m_cmdRename = new CommandButton(d.caption(u"cmdRename"_s), this);
-    for (const auto& [control, name] : placedControls())
-        control->setObjectName(name);
-    d.applyTabOrder(*this);
+    nameDialogControls(*this, d, placedControls());
 
     m_keys = new WindowKeys(this);
     m_keys->setDefaultButton(m_cmdRename);
@@ -87,16 +83,7 @@ void frmFileRename::createControls()
 // Design-time geometry, then centred on the screen.
 void frmFileRename::layoutDialog()
 {
-    const DesignTable& d = design();
-    d.apply(*this, objectName());
-    setFixedSize(size());
-    for (const auto& [control, name] : placedControls())
-        d.apply(*control, name);
-
-    // The platform window exists from here, with the frame the window manager will give it, so that
-    // the outer size and position include the frame before the window is shown.
-    learnFrameExtents(*this);
-    if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
+    layOutDialog(*this, design(), placedControls(), m_units, [this](FontUnits units, QSizeF screenTwips) {
         FileRenameDialogControls controls{
             .window = *this,
             .fraOldFileName = *m_fraOldFileName,
@@ -106,14 +93,11 @@ void frmFileRename::layoutDialog()
             .cmdCancel = *m_cmdCancel,
             .cmdRename = *m_cmdRename,
         };
-        LayoutFileRenameDialog(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight},
-                               screenSizeTwips());
-        return;
-    }
-    centreOnScreen(*this, screenSizeTwips());
+        LayoutFileRenameDialog(controls, units, screenTwips);
+    });
 }
 
-QList<std::pair<QWidget*, QString>> frmFileRename::placedControls() const
+PlacedControls frmFileRename::placedControls() const
 {
     return {{m_fraOldFileName, u"fraOldFileName"_s}, {m_lblOldFileName, u"lblOldFileName"_s},
             {m_fraNewFileName, u"fraNewFileName"_s}, {m_txtNewFileName, u"txtNewFileName"_s},
@@ -124,7 +108,7 @@ void frmFileRename::Load()
 {
     layoutDialog();
     showOldFileName();
-    m_txtNewFileName->setText(m_state.RenameFileName);
+    m_txtNewFileName->setText(m_fileName);
     // Writing the same text raises no Change; the button must start disabled all the same.
     txtNewFileName_Change();
     m_txtNewFileName->setFocus(Qt::OtherFocusReason);
@@ -133,7 +117,7 @@ void frmFileRename::Load()
 void frmFileRename::showOldFileName()
 {
     // A long name is cut in the middle, where its start and its extension both stay readable.
-    const QString name = displayFileName(m_state.RenameFileName);
+    const QString name = displayFileName(m_fileName);
     const int room = m_lblOldFileName->contentsRect().width();
     const QString shown = m_lblOldFileName->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
     m_lblOldFileName->setCaption(shown);
@@ -143,7 +127,7 @@ void frmFileRename::showOldFileName()
 
 void frmFileRename::txtNewFileName_Change()
 {
-    m_cmdRename->setEnabled(m_txtNewFileName->Text() != m_state.RenameFileName);
+    m_cmdRename->setEnabled(m_txtNewFileName->Text() != m_fileName);
 }
 
 void frmFileRename::cmdRename_Click()
@@ -156,8 +140,7 @@ void frmFileRename::cmdRename_Click()
         return;
     }
     try {
-        m_services.files.rename(m_state.RenameDirectory + m_state.RenameFileName,
-                                m_state.RenameDirectory + newName);
+        m_services.files.rename(m_directory + m_fileName, m_directory + newName);
     } catch (const std::exception&) {
         m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') +
                                             QLatin1Char('\r') + caughtErrorText(),
@@ -165,7 +148,7 @@ void frmFileRename::cmdRename_Click()
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_state.RenameFileName = newName;
+    m_fileName = newName;
     accept();
 }
 

@@ -2,13 +2,14 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "layout/dialogdesign.h"
+#include "layout/fontunits.h"
 #include "services/services.h"
 
 #include <QDialog>
 
 namespace chimlark {
 
-struct AppState;
 class CommandButton;
 class DesignTable;
 class Frame;
@@ -16,17 +17,23 @@ class Label;
 class TextBox;
 class WindowKeys;
 
-//! The modal dialog that renames the file named by AppState's RenameDirectory and
-//! RenameFileName. It is loaded on construction: the old name is shown and offered as the new
-//! one, and the rename button stays disabled until the new name differs. On a successful rename
-//! RenameFileName takes the new name exactly as typed and the dialog is accepted; Cancel, Escape
-//! and the close box reject it and change nothing.
+//! The modal dialog that renames a file of a directory (named ending in a separator). It is loaded
+//! on construction: the old name is shown and offered as the new one, and the rename button stays
+//! disabled until the new name differs. On a successful rename newFileName becomes the new name
+//! exactly as typed and the dialog is accepted; Cancel, Escape and the close box reject it and
+//! change nothing.
 class frmFileRename : public QDialog
 {
     Q_OBJECT
 public:
-    frmFileRename(AppState& state, Services services, QWidget* parent = nullptr);
+    frmFileRename(const QString& directory, const QString& fileName, FontUnits units, Services services,
+                  QWidget* parent = nullptr);
     ~frmFileRename() override;
+
+    //! The directory of the file, as given.
+    const QString& directory() const { return m_directory; }
+    //! After a successful rename the new name exactly as typed, else the old one.
+    const QString& newFileName() const { return m_fileName; }
 
     Frame& fraOldFileName() const { return *m_fraOldFileName; }
     Label& lblOldFileName() const { return *m_lblOldFileName; }
@@ -43,14 +50,16 @@ public:
 
 private:
     void createControls();
-    QList<std::pair<QWidget*, QString>> placedControls() const;
+    PlacedControls placedControls() const;
     void layoutDialog();
     void Load();
     void showOldFileName();
     void txtNewFileName_Change();
     void cmdRename_Click();
 
-    AppState& m_state;
+    QString m_directory;
+    QString m_fileName; // the old name until a rename succeeds
+    FontUnits m_units;
     Services m_services;
 
     Frame* m_fraOldFileName = nullptr;

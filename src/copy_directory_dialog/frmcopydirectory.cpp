@@ -2,11 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "copy_directory_dialog/frmcopydirectory.h"
 
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/designtable.h"
 #include "layout/dialoglayouts.h"
-#include "widgets/frameextents.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/errorboundary.h"
 #include "widgets/drivelistbox.h"
@@ -14,7 +12,6 @@
 #include "core/logging.h"
 #include "services/messageboxservice.h"
 #include "core/platformerror.h"
-#include "layout/screencentre.h"
 #include "widgets/taborder.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
@@ -24,10 +21,10 @@ namespace chimlark {
 
 using namespace Qt::StringLiterals;
 
-frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services,
+frmCopyDirectory::frmCopyDirectory(TextBox& mainCopyDirectory, FontUnits units, Services services,
                                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_mainCopyDirectory(mainCopyDirectory), m_state(state), m_services(services)
+      m_mainCopyDirectory(mainCopyDirectory), m_units(units), m_services(services)
 {
     setWindowTitle(design().caption(u"frmCopyDirectory"_s));
     setFont(defaultGothicFont());
@@ -64,9 +61,7 @@ void frmCopyDirectory::createControls()
     m_cmdOK->setFont(controlFont());
     m_txtCopyDirectory = new TextBox(this);
     m_txtCopyDirectory->setText(d.caption(u"txtCopyDirectory"_s));
-    for (const auto& [control, name] : placedControls())
-        control->setObjectName(name);
-    d.applyTabOrder(*this);
+    nameDialogControls(*this, d, placedControls());
 
     m_drvCopy->setAccessibleName(QStringLiteral("ドライブ"));
     m_drvCopy->setAccessibleDescription(QStringLiteral("コピー先のドライブを選びます"));
@@ -95,16 +90,7 @@ void frmCopyDirectory::createControls()
 // toolkit gives it.
 void frmCopyDirectory::layoutDialog()
 {
-    const DesignTable& d = design();
-    d.apply(*this, objectName());
-    setFixedSize(size());
-    for (const auto& [control, name] : placedControls())
-        d.apply(*control, name);
-
-    // The platform window exists from here, with the frame the window manager will give it, so that
-    // the outer size and position include the frame before the window is shown.
-    learnFrameExtents(*this);
-    if (m_state.FontWidth > 0 && m_state.FontHeight > 0) {
+    layOutDialog(*this, design(), placedControls(), m_units, [this](FontUnits units, QSizeF screenTwips) {
         CopyDirectoryDialogControls controls{
             .window = *this,
             .drvCopy = *m_drvCopy,
@@ -113,14 +99,11 @@ void frmCopyDirectory::layoutDialog()
             .cmdCancel = *m_cmdCancel,
             .cmdOK = *m_cmdOK,
         };
-        LayoutCopyDirectoryDialog(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight},
-                                  screenSizeTwips());
-        return;
-    }
-    centreOnScreen(*this, screenSizeTwips());
+        LayoutCopyDirectoryDialog(controls, units, screenTwips);
+    });
 }
 
-QList<std::pair<QWidget*, QString>> frmCopyDirectory::placedControls() const
+PlacedControls frmCopyDirectory::placedControls() const
 {
     return {{m_drvCopy, u"drvCopy"_s},
             {m_dirCopy, u"dirCopy"_s},
@@ -165,9 +148,9 @@ void frmCopyDirectory::cmdOK_Click()
     accept();
 }
 
-void showCopyDirectoryDialog(TextBox& mainCopyDirectory, AppState& state, Services services, QWidget* owner)
+void showCopyDirectoryDialog(TextBox& mainCopyDirectory, FontUnits units, Services services, QWidget* owner)
 {
-    frmCopyDirectory dialog(mainCopyDirectory, state, services, owner);
+    frmCopyDirectory dialog(mainCopyDirectory, units, services, owner);
     dialog.exec();
 }
 

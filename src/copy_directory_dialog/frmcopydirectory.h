@@ -2,13 +2,14 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "layout/dialogdesign.h"
+#include "layout/fontunits.h"
 #include "services/services.h"
 
 #include <QDialog>
 
 namespace chimlark {
 
-struct AppState;
 class CommandButton;
 class DesignTable;
 class DirListBox;
@@ -23,7 +24,7 @@ class frmCopyDirectory : public QDialog
 {
     Q_OBJECT
 public:
-    frmCopyDirectory(TextBox& mainCopyDirectory, AppState& state, Services services,
+    frmCopyDirectory(TextBox& mainCopyDirectory, FontUnits units, Services services,
                      QWidget* parent = nullptr);
     ~frmCopyDirectory() override;
 
@@ -38,7 +39,7 @@ public:
 
 private:
     void createControls();
-    QList<std::pair<QWidget*, QString>> placedControls() const;
+    PlacedControls placedControls() const;
     void layoutDialog();
     void Load();
     void drvCopy_Change();
@@ -47,7 +48,7 @@ private:
     void cmdOK_Click();
 
     TextBox& m_mainCopyDirectory;
-    AppState& m_state; // the font units, for the layout in those units
+    FontUnits m_units;
     Services m_services;
 
     DriveListBox* m_drvCopy = nullptr;
@@ -59,6 +60,6 @@ private:
 };
 
 //! cmdBrowse's Click: shows the dialog modally over the owner and destroys it once it closes.
-void showCopyDirectoryDialog(TextBox& mainCopyDirectory, AppState& state, Services services, QWidget* owner);
+void showCopyDirectoryDialog(TextBox& mainCopyDirectory, FontUnits units, Services services, QWidget* owner);
 
 } // namespace chimlark

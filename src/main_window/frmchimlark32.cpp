@@ -3,7 +3,6 @@
 #include "main_window/frmchimlark32.h"
 
 #include "widgets/accessibility.h"
-#include "app/appstate.h"
 #include "services/beepservice.h"
 #include "widgets/commandbutton.h"
 #include "commands/commandenabling.h"
@@ -81,8 +80,8 @@ void logStoppedOpen(const char* step, const PlatformError& error, FileListBox& f
 
 } // namespace
 
-frmChimlark32::frmChimlark32(AppState& state, Services services, ApplicationInfo application, QWidget* parent)
-    : QWidget(parent), m_state(state), m_services(services), m_application(std::move(application))
+frmChimlark32::frmChimlark32(Services services, ApplicationInfo application, QWidget* parent)
+    : QWidget(parent), m_services(services), m_application(std::move(application))
 {
     // Before anything can ask for the window's accessible object, which is then kept.
     installAccessibleRoles();
@@ -266,10 +265,10 @@ void frmChimlark32::connectEvents()
 void frmChimlark32::Load()
 {
     SettingsStore& settings = m_services.settings;
-    m_state.SavedTop = settings.read(Application, Section, KeyTop);
-    m_state.SavedLeft = settings.read(Application, Section, KeyLeft);
-    m_state.SavedInitDirectory = settings.read(Application, Section, KeyInitDirectory);
-    m_state.SavedCopyDirectory = settings.read(Application, Section, KeyCopyDirectory);
+    m_savedTop = settings.read(Application, Section, KeyTop);
+    m_savedLeft = settings.read(Application, Section, KeyLeft);
+    m_savedInitDirectory = settings.read(Application, Section, KeyInitDirectory);
+    m_savedCopyDirectory = settings.read(Application, Section, KeyCopyDirectory);
 
     measureUnits();
 
@@ -288,7 +287,7 @@ void frmChimlark32::Load()
     learnFrameExtents(*this);
     layOut();
 
-    m_txtCopyDirectory->setText(m_state.SavedCopyDirectory);
+    m_txtCopyDirectory->setText(m_savedCopyDirectory);
     placeWindow();
 
     // From here on the start-up stops at the first failure, which the user is not shown.
@@ -431,9 +430,7 @@ void frmChimlark32::dropEvent(QDropEvent* event)
 void frmChimlark32::measureUnits()
 {
     try {
-        const FontUnits units = MeasureFontUnits(*m_lblCheckFontSize);
-        m_state.FontWidth = units.width;
-        m_state.FontHeight = units.height;
+        m_units = MeasureFontUnits(*m_lblCheckFontSize);
     } catch (const PlatformError& error) {
         // A glyph beyond the 16-bit range leaves the units at zero: the design-time geometry stays.
         qCWarning(chimlarkWindow, "font not measured: %s", qUtf8Printable(error.message()));
@@ -442,7 +439,7 @@ void frmChimlark32::measureUnits()
 
 void frmChimlark32::layOut()
 {
-    if (m_state.FontWidth <= 0 || m_state.FontHeight <= 0)
+    if (m_units.width <= 0 || m_units.height <= 0)
         return;
     MainWindowControls controls{
         .window = *this,
@@ -463,13 +460,13 @@ void frmChimlark32::layOut()
         .cmdHelp = *m_cmdHelp,
         .lblCopyRight = *m_lblCopyRight,
     };
-    LayoutMainWindow(controls, {.width = m_state.FontWidth, .height = m_state.FontHeight});
+    LayoutMainWindow(controls, m_units);
 }
 
 void frmChimlark32::placeWindow()
 {
-    const auto top = parseSavedCoordinate(m_state.SavedTop);
-    const auto left = parseSavedCoordinate(m_state.SavedLeft);
+    const auto top = parseSavedCoordinate(m_savedTop);
+    const auto left = parseSavedCoordinate(m_savedLeft);
     if (top && left) {
         const QRect frame(QPoint(twips::toPixels(*left), twips::toPixels(*top)),
                           twips::outerGeometry(*this).size());
@@ -493,9 +490,9 @@ void frmChimlark32::placeWindow()
 
 void frmChimlark32::restoreDirectory()
 {
-    if (!m_state.SavedInitDirectory.isEmpty()) {
-        m_drvWave->setDrive(m_state.SavedInitDirectory);
-        m_dirWave->setPath(m_state.SavedInitDirectory);
+    if (!m_savedInitDirectory.isEmpty()) {
+        m_drvWave->setDrive(m_savedInitDirectory);
+        m_dirWave->setPath(m_savedInitDirectory);
     } else {
         m_drvWave->setDrive(m_application.path);
         m_dirWave->setPath(withTrailingSeparator(m_application.path));
@@ -534,8 +531,8 @@ void frmChimlark32::Unload()
         settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
     } else {
         // The compositor placed the window and does not say where: what it reports is no position.
-        settings.save(Application, Section, KeyTop, m_state.SavedTop);
-        settings.save(Application, Section, KeyLeft, m_state.SavedLeft);
+        settings.save(Application, Section, KeyTop, m_savedTop);
+        settings.save(Application, Section, KeyLeft, m_savedLeft);
     }
     settings.save(Application, Section, KeyInitDirectory, m_dirWave->Path());
     settings.save(Application, Section, KeyCopyDirectory, m_txtCopyDirectory->Text());
@@ -641,7 +638,7 @@ void frmChimlark32::cmdHelp_Click()
 void frmChimlark32::cmdBrowse_Click()
 {
     Busy busy(*this);
-    showCopyDirectoryDialog(*m_txtCopyDirectory, m_state, m_services, this);
+    showCopyDirectoryDialog(*m_txtCopyDirectory, m_units, m_services, this);
 }
 
 FileCommandContext frmChimlark32::commandContext()
@@ -659,7 +656,7 @@ FileCommandContext frmChimlark32::commandContext()
         .spnWave = *m_spnWave,
         .FileIndex = m_fileIndex,
         .OperationCount = m_operationCount,
-        .state = m_state,
+        .units = m_units,
         .services = m_services,
     };
 }

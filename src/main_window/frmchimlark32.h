@@ -4,6 +4,7 @@
 
 #include "core/applicationinfo.h"
 #include "core/openrequest.h"
+#include "layout/fontunits.h"
 #include "services/services.h"
 
 #include <QWidget>
@@ -12,7 +13,6 @@
 
 namespace chimlark {
 
-struct AppState;
 class CommandButton;
 class DesignTable;
 class DirListBox;
@@ -33,8 +33,8 @@ class frmChimlark32 : public QWidget
 {
     Q_OBJECT
 public:
-    frmChimlark32(AppState& state, Services services,
-                  ApplicationInfo application = ApplicationInfo::current(), QWidget* parent = nullptr);
+    explicit frmChimlark32(Services services, ApplicationInfo application = ApplicationInfo::current(),
+                           QWidget* parent = nullptr);
     ~frmChimlark32() override;
 
     //! Opens this folder (and selects this file) at start-up instead of the saved directory, for
@@ -70,6 +70,12 @@ public:
     int FileIndex() const { return m_fileIndex; }
     void setFileIndex(int index) { m_fileIndex = index; }
     qint16 OperationCount() const { return m_operationCount; }
+
+    //! The layout units Load measured (zero where none were), which the dialogs lay out by too.
+    FontUnits fontUnits() const { return m_units; }
+    //! Settings as Load read them.
+    const QString& SavedTop() const { return m_savedTop; }
+    const QString& SavedInitDirectory() const { return m_savedInitDirectory; }
 
     // The controls, for the layout and for tests.
     CommandButton& cmdExit() const { return *m_cmdExit; }
@@ -143,11 +149,16 @@ private:
         frmChimlark32& m_window;
     };
 
-    AppState& m_state;
     Services m_services;
     ApplicationInfo m_application;
     int m_fileIndex = 0; // as wide as the list: a folder can hold more than 32 767 files
     qint16 m_operationCount = 0;
+    FontUnits m_units;
+    // The four settings as read at start-up.
+    QString m_savedTop;
+    QString m_savedLeft;
+    QString m_savedInitDirectory;
+    QString m_savedCopyDirectory;
     bool m_unloaded = false;
     int m_busy = 0;
     bool m_followPending = false;

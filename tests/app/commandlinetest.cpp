@@ -178,7 +178,7 @@ void CommandLineTest::theWindowOpensTheRequestForThisRunOnly()
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), selected);
     QCOMPARE(int(w.FileIndex()), w.filWave().ListIndex());
     // The settings were read as ever, and are saved as ever: the folder shown at the end.
-    QCOMPARE(m_f->state.SavedInitDirectory, saved);
+    QCOMPARE(w.SavedInitDirectory(), saved);
     w.close();
     QCOMPARE(m_f->savedSetting(QStringLiteral("InitDirectory")), line.request->directory);
     QCOMPARE(m_f->savedSetting(QStringLiteral("CopyDirectory")), QStringLiteral("/copies"));

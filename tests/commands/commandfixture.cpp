@@ -72,7 +72,7 @@ FileCommandContext CommandFixture::context()
         .spnWave = *spnWave,
         .FileIndex = FileIndex,
         .OperationCount = OperationCount,
-        .state = state,
+        .units = {},
         .services = fakes->services(),
     };
 }

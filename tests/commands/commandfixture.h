@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "app/appstate.h"
 #include "fakeservices.h"
 #include "commands/filecommandcontext.h"
 #include "testdir.h"
@@ -65,7 +64,6 @@ public:
 
     TestDir dir;
     std::unique_ptr<FakeServiceSet> fakes;
-    AppState state;
     std::unique_ptr<QWidget> window;
     FileListBox* filWave = nullptr;
     DirListBox* dirWave = nullptr;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "commandfixture.h"
 #include "fakeservices.h"
@@ -46,9 +45,6 @@ private slots:
         dir = std::make_unique<TestDir>();
         fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
         dir->createFile(QStringLiteral("wave/take1.wav"), "take one");
-        state = AppState{};
-        state.RenameDirectory = dir->filePath(QStringLiteral("wave")) + QStringLiteral("/");
-        state.RenameFileName = QStringLiteral("take1.wav");
         owner = std::make_unique<QWidget>();
         owner->setFont(controlFont());
         owner->show();
@@ -168,7 +164,7 @@ private slots:
             QVERIFY(fakes->messages.shown.isEmpty());
             QVERIFY(!dialog->isVisible());
             QCOMPARE(dialog->result(), int(QDialog::Accepted));
-            QCOMPARE(state.RenameFileName, typed);
+            QCOMPARE(dialog->newFileName(), typed);
             QCOMPARE(dir->contents(QStringLiteral("wave/") + typed), QByteArray("take one"));
         } else {
             QCOMPARE(fakes->messages.shown.size(), 1);
@@ -177,7 +173,7 @@ private slots:
             QCOMPARE(fakes->messages.shown.first().title, QStringLiteral("Chimlark32"));
             QVERIFY(dialog->isVisible());
             QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
-            QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
+            QCOMPARE(dialog->newFileName(), QStringLiteral("take1.wav"));
             QCOMPARE(QDir(wave).entryList(QDir::Files | QDir::Hidden),
                      QStringList{QStringLiteral("take1.wav")});
         }
@@ -225,7 +221,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(QApplication::focusWidget(), &dialog->txtNewFileName());
         QCOMPARE(dialog->txtNewFileName().Text(), QStringLiteral("take2.WAV"));
-        QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
+        QCOMPARE(dialog->newFileName(), QStringLiteral("take1.wav"));
         if (failure != Failure::MissingDirectory)
             QCOMPARE(dir->contents(QStringLiteral("wave/take1.wav")), QByteArray("take one"));
         if (failure == Failure::ExistingName)
@@ -266,7 +262,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QCOMPARE(dialog->isVisible(), stillOpen);
         QCOMPARE(dir->exists(QStringLiteral("wave/take2.wav")), renamed);
-        QCOMPARE(state.RenameFileName, renamed ? typed : QStringLiteral("take1.wav"));
+        QCOMPARE(dialog->newFileName(), renamed ? typed : QStringLiteral("take1.wav"));
         if (!stillOpen)
             QCOMPARE(dialog->result(), renamed ? int(QDialog::Accepted) : int(QDialog::Rejected));
         QVERIFY(fakes->messages.shown.isEmpty());
@@ -279,13 +275,15 @@ private slots:
         QVERIFY(dialog->close());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QVERIFY(dir->exists(QStringLiteral("wave/take1.wav")));
-        QCOMPARE(state.RenameFileName, QStringLiteral("take1.wav"));
+        QCOMPARE(dialog->newFileName(), QStringLiteral("take1.wav"));
     }
 
 private:
     void open()
     {
-        dialog = std::make_unique<frmFileRename>(state, fakes->services(), owner.get());
+        dialog = std::make_unique<frmFileRename>(dir->filePath(QStringLiteral("wave")) + QStringLiteral("/"),
+                                                 QStringLiteral("take1.wav"), FontUnits{}, fakes->services(),
+                                                 owner.get());
         dialog->show();
         dialog->activateWindow();
         // A dialog counts as active as soon as its owner is: wait for the application's own view.
@@ -294,7 +292,6 @@ private:
 
     std::unique_ptr<TestDir> dir;
     std::unique_ptr<FakeServiceSet> fakes;
-    AppState state;
     std::unique_ptr<QWidget> owner;
     std::unique_ptr<frmFileRename> dialog;
 };

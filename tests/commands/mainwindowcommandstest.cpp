@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "core/applicationinfo.h"
 #include "widgets/commandbutton.h"
 #include "commandfixture.h"
@@ -47,8 +46,7 @@ private slots:
                               QStringLiteral("InitDirectory"), dir->filePath(QStringLiteral("wave")));
         fakes->settings->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"),
                               QStringLiteral("CopyDirectory"), dir->filePath(QStringLiteral("dest")));
-        state = AppState{};
-        window = std::make_unique<frmChimlark32>(state, fakes->services(), application);
+        window = std::make_unique<frmChimlark32>(fakes->services(), application);
         window->Load();
         window->show();
         window->activateWindow();
@@ -199,7 +197,6 @@ private:
     std::unique_ptr<TestDir> dir;
     std::unique_ptr<FakeServiceSet> fakes;
     ApplicationInfo application;
-    AppState state;
     std::unique_ptr<frmChimlark32> window;
 };
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "widgets/label.h"
 #include "widgets/commandbutton.h"
 #include "commandfixture.h"
@@ -51,20 +50,24 @@ private slots:
     {
         f->select(1);
         QString shownName;
+        QString directory;
+        QString newName;
         f->whenModalOpens([&](QWidget& modal) {
             auto* dialog = qobject_cast<frmFileRename*>(&modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->parentWidget(), f->window.get());
             shownName = dialog->lblOldFileName().Caption();
+            directory = dialog->directory();
             commitText(dialog->txtNewFileName(), QStringLiteral("beta.WAV"));
             dialog->cmdRename().click();
+            newName = dialog->newFileName();
         });
         f->rename();
 
         QCOMPARE(f->modalsSeen(), 1);
         QCOMPARE(shownName, QStringLiteral("b.wav"));
-        QCOMPARE(f->state.RenameDirectory, f->wavePath() + QStringLiteral("/"));
-        QCOMPARE(f->state.RenameFileName, QStringLiteral("beta.WAV"));
+        QCOMPARE(directory, f->wavePath() + QStringLiteral("/"));
+        QCOMPARE(newName, QStringLiteral("beta.WAV"));
         QVERIFY(!f->dir.exists(QStringLiteral("wave/b.wav")));
         QCOMPARE(f->waveContents(QStringLiteral("beta.WAV")), contentsFor(QStringLiteral("b.wav")));
         const int index = int(f->entries().indexOf(QStringLiteral("beta.WAV")));
@@ -120,6 +123,7 @@ private slots:
     {
         QFETCH(Closing, closing);
         f->select(2);
+        QString newName;
         f->whenModalOpens([&](QWidget& modal) {
             auto& dialog = static_cast<frmFileRename&>(modal);
             commitText(dialog.txtNewFileName(), QStringLiteral("never.WAV"));
@@ -135,13 +139,14 @@ private slots:
                 break;
             }
             QVERIFY(!dialog.isVisible());
+            newName = dialog.newFileName();
         });
         f->rename();
         QCOMPARE(f->modalsSeen(), 1);
         QCOMPARE(f->entries(),
                  (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")}));
         QVERIFY(!f->dir.exists(QStringLiteral("wave/never.WAV")));
-        QCOMPARE(f->state.RenameFileName, QStringLiteral("c.wav"));
+        QCOMPARE(newName, QStringLiteral("c.wav"));
         QCOMPARE(f->filWave->ListIndex(), 2);
         QCOMPARE(f->FileIndex, 2);
         QVERIFY(f->logLines().isEmpty());

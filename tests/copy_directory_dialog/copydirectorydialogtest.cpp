@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
@@ -310,7 +309,7 @@ private slots:
                 modal->cmdOK().click();
             },
             owner.get());
-        showCopyDirectoryDialog(*mainText, state, fakes->services(), owner.get());
+        showCopyDirectoryDialog(*mainText, {}, fakes->services(), owner.get());
         QVERIFY(opened);
         QVERIFY(seen.isNull());
         QCOMPARE(mainText->Text(), dir->filePath(QStringLiteral("other")));
@@ -320,7 +319,7 @@ private slots:
 private:
     void open()
     {
-        dialog = std::make_unique<frmCopyDirectory>(*mainText, state, fakes->services(), owner.get());
+        dialog = std::make_unique<frmCopyDirectory>(*mainText, FontUnits{}, fakes->services(), owner.get());
         dialog->show();
         dialog->activateWindow();
         // A dialog counts as active as soon as its owner is: wait for the application's own view.
@@ -329,7 +328,6 @@ private:
 
     std::unique_ptr<TestDir> dir;
     std::unique_ptr<FakeServiceSet> fakes;
-    AppState state;
     std::unique_ptr<QWidget> owner;
     TextBox* mainText = nullptr;
     std::unique_ptr<frmCopyDirectory> dialog;

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // The program's windows on a real X server with a window manager, and its sounds on a real sound
 // server: what the offscreen tests cannot see. Run by scripts/with-desktop.sh under a sound server.
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "desktopsupport.h"
 #include "widgets/frame.h"
@@ -63,7 +62,7 @@ struct Run
 {
     Run(const TestDir& dir, WidgetBeepService& beep)
         : settings(dir.filePath(QStringLiteral("config"))), sound(beep),
-          window(state, {settings, files, sound, help, messages, beep, pointer, volumes},
+          window({settings, files, sound, help, messages, beep, pointer, volumes},
                  {dir.filePath(QStringLiteral("app")), QString()})
     {}
 
@@ -74,7 +73,6 @@ struct Run
     NoMessages messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
-    AppState state;
     frmChimlark32 window;
 };
 
@@ -204,8 +202,8 @@ void DesktopTest::mainWindowFrameFollowsRules()
     frmChimlark32& w = m_run->window;
     const QRect outer = settledOuterRect(m_x, w);
     QVERIFY(!outer.isEmpty());
-    const double W = m_run->state.FontWidth;
-    const double H = m_run->state.FontHeight;
+    const double W = w.fontUnits().width;
+    const double H = w.fontUnits().height;
     QVERIFY(W > 0 && H > 0);
     const QSize rule(
         twips::toPixels(twips::Left(w.fraWaveDirectory()) + twips::Width(w.fraWaveDirectory()) + W),
@@ -250,15 +248,13 @@ void DesktopTest::dialogsFrameFollowsRules()
     m_dir->createWave(QStringLiteral("music/a.wav"), 0.05, 0);
     startIn(QStringLiteral("music"));
     Run& run = *m_run;
-    const double W = run.state.FontWidth;
-    const double H = run.state.FontHeight;
+    const double W = run.window.fontUnits().width;
+    const double H = run.window.fontUnits().height;
     std::unique_ptr<QDialog> box;
     QSize rule;
     if (dialog == QLatin1String("rename")) {
-        run.state.RenameDirectory = m_dir->filePath(QStringLiteral("music"));
-        run.state.RenameFileName = QStringLiteral("a.wav");
         auto* rename = new frmFileRename(
-            run.state,
+            m_dir->filePath(QStringLiteral("music")), QStringLiteral("a.wav"), run.window.fontUnits(),
             {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
             &run.window);
         box.reset(rename);
@@ -268,7 +264,7 @@ void DesktopTest::dialogsFrameFollowsRules()
             twips::toPixels(twips::Top(rename->cmdCancel()) + twips::Height(rename->cmdCancel()) + 2 * H));
     } else {
         auto* copy = new frmCopyDirectory(
-            run.window.txtCopyDirectory(), run.state,
+            run.window.txtCopyDirectory(), run.window.fontUnits(),
             {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
             &run.window);
         box.reset(copy);

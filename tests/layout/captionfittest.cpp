@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/frame.h"
@@ -33,13 +32,7 @@ using namespace chimlark::test;
 namespace {
 
 // The units of the installed IPAPGothic at 96 dpi.
-AppState ipaUnits()
-{
-    AppState state;
-    state.FontWidth = 240;
-    state.FontHeight = 255;
-    return state;
-}
+constexpr FontUnits ipaUnits{.width = 240, .height = 255};
 
 //! The title's indent from the frame's edge, kept on both sides.
 constexpr int frameTitleIndent = 8;
@@ -60,17 +53,18 @@ QString captionOf(const QWidget& widget)
 }
 
 //! One of the three windows, by its short name, as the program builds it.
-std::unique_ptr<QWidget> makeWindow(const QString& window, AppState& state, FakeServiceSet& fakes,
+//! The dialogs lay out by the units; the main window measures its own.
+std::unique_ptr<QWidget> makeWindow(const QString& window, FontUnits units, FakeServiceSet& fakes,
                                     TestDir& dir, TextBox& mainCopyDirectory)
 {
     if (window == QLatin1String("main")) {
         ApplicationInfo application;
         application.path = dir.createDirectory(QStringLiteral("app"));
-        return std::make_unique<frmChimlark32>(state, fakes.services(), application);
+        return std::make_unique<frmChimlark32>(fakes.services(), application);
     }
     if (window == QLatin1String("rename"))
-        return std::make_unique<frmFileRename>(state, fakes.services());
-    return std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
+        return std::make_unique<frmFileRename>(QString(), QString(), units, fakes.services());
+    return std::make_unique<frmCopyDirectory>(mainCopyDirectory, units, fakes.services());
 }
 
 } // namespace
@@ -136,9 +130,8 @@ private slots:
         QFETCH(QString, caption);
         TestDir dir;
         FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
-        AppState state;
         TextBox mainCopyDirectory;
-        const std::unique_ptr<QWidget> form = makeWindow(window, state, fakes, dir, mainCopyDirectory);
+        const std::unique_ptr<QWidget> form = makeWindow(window, {}, fakes, dir, mainCopyDirectory);
         QCOMPARE(captionOf(controlNamed(*form, control)), caption);
     }
 
@@ -182,9 +175,8 @@ private slots:
 
         TestDir dir;
         FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
-        AppState state = ipaUnits();
         TextBox mainCopyDirectory;
-        std::unique_ptr<QWidget> form = makeWindow(window, state, fakes, dir, mainCopyDirectory);
+        std::unique_ptr<QWidget> form = makeWindow(window, ipaUnits, fakes, dir, mainCopyDirectory);
         if (auto* w = qobject_cast<frmChimlark32*>(form.get())) {
             // The frame's height follows the drive list's, which the toolkit chooses: the sizes
             // above were worked out with that of the layout fixtures.
@@ -208,7 +200,7 @@ private slots:
                 .cmdHelp = w->cmdHelp(),
                 .lblCopyRight = w->lblCopyRight(),
             };
-            LayoutMainWindow(controls, {.width = state.FontWidth, .height = state.FontHeight});
+            LayoutMainWindow(controls, ipaUnits);
         }
         QWidget& widget = controlNamed(*form, control);
         QCOMPARE(widget.size(), size);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/designtable.h"
 #include "layout/dialoglayouts.h"
@@ -341,15 +340,13 @@ private slots:
         twips::setDpiOverride(96);
         test::TestDir dir;
         test::FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
-        AppState state;
-        state.RenameDirectory = dir.path() + QLatin1Char('/');
-        state.RenameFileName = QStringLiteral("a.wav");
         TextBox mainCopyDirectory;
         std::unique_ptr<QDialog> dialog;
         if (window == QLatin1String("rename"))
-            dialog = std::make_unique<frmFileRename>(state, fakes.services());
+            dialog = std::make_unique<frmFileRename>(dir.path() + QLatin1Char('/'), QStringLiteral("a.wav"),
+                                                     FontUnits{}, fakes.services());
         else
-            dialog = std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
+            dialog = std::make_unique<frmCopyDirectory>(mainCopyDirectory, FontUnits{}, fakes.services());
 
         const QWidget& widget = controlNamed(*dialog, control);
         QRect actual = widget.isWindow() ? QRect(QPoint(), widget.size()) : widget.geometry();

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "app/appstate.h"
 #include "fakeservices.h"
 #include "main_window/frmchimlark32.h"
 #include "copy_directory_dialog/frmcopydirectory.h"
@@ -44,13 +43,12 @@ void WindowsFollowUnitsTest::mainWindowIs34UnitsWide()
 {
     TestDir dir;
     FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
-    AppState state;
     ApplicationInfo application{dir.createDirectory(QStringLiteral("app")), QString()};
-    frmChimlark32 window(state, fakes.services(), application);
+    frmChimlark32 window(fakes.services(), application);
     window.Load();
     // The glyph measured in the installed Gothic face at 96 DPI.
-    QCOMPARE(state.FontWidth, qint16(240));
-    QCOMPARE(state.FontHeight, qint16(255));
+    QCOMPARE(window.fontUnits().width, qint16(240));
+    QCOMPARE(window.fontUnits().height, qint16(255));
     QCOMPARE(window.frameGeometry().width(), twips::toPixels(34 * 240));
     verifyCentred(window);
 }
@@ -69,17 +67,14 @@ void WindowsFollowUnitsTest::dialogsAreLaidOutAndCentred()
     QFETCH(double, widthInUnits);
     TestDir dir;
     FakeServiceSet fakes(dir.filePath(QStringLiteral("config")));
-    AppState state;
-    state.FontWidth = 300;
-    state.FontHeight = 315;
-    state.RenameDirectory = dir.path() + QLatin1Char('/');
-    state.RenameFileName = QStringLiteral("a.wav");
+    const FontUnits units{.width = 300, .height = 315};
     TextBox mainCopyDirectory;
     std::unique_ptr<QDialog> window;
     if (dialog == QStringLiteral("rename"))
-        window = std::make_unique<frmFileRename>(state, fakes.services());
+        window = std::make_unique<frmFileRename>(dir.path() + QLatin1Char('/'), QStringLiteral("a.wav"),
+                                                 units, fakes.services());
     else
-        window = std::make_unique<frmCopyDirectory>(mainCopyDirectory, state, fakes.services());
+        window = std::make_unique<frmCopyDirectory>(mainCopyDirectory, units, fakes.services());
     QCOMPARE(window->frameGeometry().width(), twips::toPixels(widthInUnits * 300));
     verifyCentred(*window);
 }

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "app/appstate.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
@@ -179,19 +178,16 @@ void DesktopFitTest::directoryEntriesGiveTheirWholeName()
 
 void DesktopFitTest::renameDialogCutsALongNameInTheMiddle()
 {
-    AppState state;
-    state.RenameDirectory = m_music + QLatin1Char('/');
+    const QString directory = m_music + QLatin1Char('/');
     const QString shortName = QStringLiteral("a.wav");
-    state.RenameFileName = shortName;
     {
-        frmFileRename dialog(state, m_f->fakes->services());
+        frmFileRename dialog(directory, shortName, {}, m_f->fakes->services());
         QCOMPARE(dialog.lblOldFileName().Caption(), shortName);
         QCOMPARE(dialog.lblOldFileName().toolTip(), shortName);
     }
     const QString longName =
         QStringLiteral("始まり") + QString(200, QLatin1Char('x')) + QStringLiteral("終わり.wav");
-    state.RenameFileName = longName;
-    frmFileRename dialog(state, m_f->fakes->services());
+    frmFileRename dialog(directory, longName, {}, m_f->fakes->services());
     const QString caption = dialog.lblOldFileName().Caption();
     QVERIFY2(caption.contains(QChar(0x2026)), qPrintable(caption));
     QVERIFY(caption.startsWith(QStringLiteral("始まり")));
@@ -207,11 +203,8 @@ void DesktopFitTest::renameDialogCutsALongNameInTheMiddle()
 void DesktopFitTest::everyControlHasAnAccessibleName()
 {
     frmChimlark32& w = m_f->start();
-    AppState state;
-    state.RenameDirectory = m_music + QLatin1Char('/');
-    state.RenameFileName = QStringLiteral("a.wav");
-    frmFileRename rename(state, m_f->fakes->services());
-    frmCopyDirectory copy(w.txtCopyDirectory(), m_f->state, m_f->fakes->services());
+    frmFileRename rename(m_music + QLatin1Char('/'), QStringLiteral("a.wav"), {}, m_f->fakes->services());
+    frmCopyDirectory copy(w.txtCopyDirectory(), w.fontUnits(), m_f->fakes->services());
 
     for (QWidget* window : std::initializer_list<QWidget*>{&w, &rename, &copy}) {
         QVERIFY(!accessible(window, QAccessible::Name).isEmpty());

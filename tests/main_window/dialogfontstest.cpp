@@ -61,11 +61,9 @@ void DialogFontsTest::initTestCase()
 void DialogFontsTest::dialogsUseTheMainWindowsFace()
 {
     frmChimlark32& w = *m_f->window;
-    AppState state;
-    state.RenameDirectory = m_f->dir.filePath(QStringLiteral("music/"));
-    state.RenameFileName = QStringLiteral("a.wav");
-    frmFileRename rename(state, m_f->fakes->services(), &w);
-    frmCopyDirectory copy(w.txtCopyDirectory(), m_f->state, m_f->fakes->services(), &w);
+    frmFileRename rename(m_f->dir.filePath(QStringLiteral("music/")), QStringLiteral("a.wav"), {},
+                         m_f->fakes->services(), &w);
+    frmCopyDirectory copy(w.txtCopyDirectory(), w.fontUnits(), m_f->fakes->services(), &w);
     frmCopyProgress progress(QStringLiteral("a.wav"), &w);
     struct Control
     {

@@ -32,7 +32,7 @@ QString MainWindowFixture::settingsFile() const
 
 frmChimlark32& MainWindowFixture::create()
 {
-    window = std::make_unique<frmChimlark32>(state, fakes->services(), application);
+    window = std::make_unique<frmChimlark32>(fakes->services(), application);
     return *window;
 }
 

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "app/appstate.h"
 #include "fakeservices.h"
 #include "main_window/frmchimlark32.h"
 #include "testdir.h"
@@ -30,7 +29,6 @@ struct MainWindowFixture
     TestDir dir;
     ApplicationInfo application;
     std::unique_ptr<FakeServiceSet> fakes;
-    AppState state;
     std::unique_ptr<frmChimlark32> window;
 };
 

@@ -117,7 +117,7 @@ void StartUpTest::savedSettingsAreRestored()
     f.saveSetting(QStringLiteral("CopyDirectory"), QStringLiteral("/somewhere/keep"));
     frmChimlark32& w = f.start();
 
-    QCOMPARE(f.state.SavedTop, QStringLiteral("1500"));
+    QCOMPARE(w.SavedTop(), QStringLiteral("1500"));
     QCOMPARE(w.frameGeometry().topLeft(), QPoint(twips::toPixels(750), twips::toPixels(1500)));
     QCOMPARE(w.dirWave().Path(), music);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
@@ -157,8 +157,6 @@ void StartUpTest::shutdownSavesTheFourSettings()
 
     // The next start restores them.
     f.window.reset();
-    AppState fresh;
-    f.state = fresh;
     frmChimlark32& next = f.start();
     QCOMPARE(next.frameGeometry().topLeft(), QPoint(90, 45));
     QCOMPARE(next.dirWave().Path(), dir);
