@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace chimlark;
+using chimlark::test::ControlSet;
 using chimlark::test::CopyDirectoryDialogFixture;
 using chimlark::test::FileRenameDialogFixture;
 using chimlark::test::reportedGeometry;
@@ -254,25 +255,6 @@ void addGeometryRows(const std::vector<DialogCase>& cases)
     }
 }
 
-void addScreenRows()
-{
-    QTest::addColumn<QSize>("screenPixels");
-    QTest::addColumn<QPoint>("startPosition");
-    QTest::newRow("full HD, window far right") << QSize(1920, 1080) << QPoint(1800, 900);
-    QTest::newRow("odd-sized screen, window at origin") << QSize(1367, 769) << QPoint(0, 0);
-    QTest::newRow("screen smaller than the window") << QSize(320, 200) << QPoint(40, 40);
-}
-
-//! The window's outer rectangle has its centre on the screen's, to the rounding of a pixel.
-void verifyCentred(const QWidget& window, QSize screenPixels)
-{
-    const QRect outer = window.frameGeometry();
-    QVERIFY2(qAbs(2 * outer.left() + outer.width() - screenPixels.width()) <= 1,
-             qPrintable(QString::number(outer.left())));
-    QVERIFY2(qAbs(2 * outer.top() + outer.height() - screenPixels.height()) <= 1,
-             qPrintable(QString::number(outer.top())));
-}
-
 } // namespace
 
 class DialogLayoutsTest : public QObject
@@ -358,38 +340,55 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    void renameCentred_data() { addScreenRows(); }
-
-    void renameCentred()
+    void centred_data()
     {
-        QFETCH(QSize, screenPixels);
-        QFETCH(QPoint, startPosition);
-        twips::setDpiOverride(96);
-        FileRenameDialogFixture fixture;
-        fixture.show();
-        fixture.window().move(startPosition);
-        FileRenameDialogControls controls = fixture.controls();
-        LayoutFileRenameDialog(controls, units(240, 255), toTwips(screenPixels));
-
-        QCOMPARE(fixture.window().frameGeometry().size(), QSize(448, 223));
-        verifyCentred(fixture.window(), screenPixels);
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QSize>("screenPixels");
+        QTest::addColumn<QPoint>("startPosition");
+        QTest::addColumn<QRect>("expected");
+        // At 240 x 255 twips the rename dialog is 448 x 223 outside, the copy dialog 456 x 252;
+        // half of what the screen leaves, rounded half away from zero, wherever the window stood.
+        QTest::newRow("rename, full HD, window far right")
+            << QStringLiteral("rename") << QSize(1920, 1080) << QPoint(1800, 900)
+            << QRect(736, 429, 448, 223); // (1920 - 448) / 2, (1080 - 223) / 2 = 428.5
+        QTest::newRow("rename, odd-sized screen, window at origin")
+            << QStringLiteral("rename") << QSize(1367, 769) << QPoint(0, 0)
+            << QRect(460, 273, 448, 223); // (1367 - 448) / 2 = 459.5, (769 - 223) / 2
+        QTest::newRow("rename, screen smaller than the window")
+            << QStringLiteral("rename") << QSize(320, 200) << QPoint(40, 40)
+            << QRect(-64, -12, 448, 223); // (320 - 448) / 2, (200 - 223) / 2 = -11.5
+        QTest::newRow("copy, full HD, window far right")
+            << QStringLiteral("copy") << QSize(1920, 1080) << QPoint(1800, 900)
+            << QRect(732, 414, 456, 252); // (1920 - 456) / 2, (1080 - 252) / 2
+        QTest::newRow("copy, odd-sized screen, window at origin")
+            << QStringLiteral("copy") << QSize(1367, 769) << QPoint(0, 0)
+            << QRect(456, 259, 456, 252); // (1367 - 456) / 2 = 455.5, (769 - 252) / 2 = 258.5
+        QTest::newRow("copy, screen smaller than the window")
+            << QStringLiteral("copy") << QSize(320, 200) << QPoint(40, 40)
+            << QRect(-68, -26, 456, 252); // (320 - 456) / 2, (200 - 252) / 2
     }
 
-    void copyDirectoryCentred_data() { addScreenRows(); }
-
-    void copyDirectoryCentred()
+    void centred()
     {
+        QFETCH(QString, dialog);
         QFETCH(QSize, screenPixels);
         QFETCH(QPoint, startPosition);
+        QFETCH(QRect, expected);
         twips::setDpiOverride(96);
-        CopyDirectoryDialogFixture fixture;
+        FileRenameDialogFixture rename;
+        CopyDirectoryDialogFixture copy;
+        ControlSet& fixture = dialog == QLatin1String("rename") ? static_cast<ControlSet&>(rename) : copy;
         fixture.show();
         fixture.window().move(startPosition);
-        CopyDirectoryDialogControls controls = fixture.controls();
-        LayoutCopyDirectoryDialog(controls, units(240, 255), toTwips(screenPixels));
+        if (&fixture == &rename) {
+            FileRenameDialogControls controls = rename.controls();
+            LayoutFileRenameDialog(controls, units(240, 255), toTwips(screenPixels));
+        } else {
+            CopyDirectoryDialogControls controls = copy.controls();
+            LayoutCopyDirectoryDialog(controls, units(240, 255), toTwips(screenPixels));
+        }
 
-        QCOMPARE(fixture.window().frameGeometry().size(), QSize(456, 252));
-        verifyCentred(fixture.window(), screenPixels);
+        QCOMPARE(fixture.window().frameGeometry(), expected);
     }
 
     // With the height it chooses for itself, the drive list keeps it and the directory list

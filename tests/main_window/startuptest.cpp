@@ -11,15 +11,14 @@
 #include "label.h"
 #include "spinbutton.h"
 #include "testmain.h"
+#include "testscreen.h"
 #include "textbox.h"
 #include "twips.h"
 #include "unprivileged.h"
 #include "widgetdriving.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -42,13 +41,10 @@ Enabling enablingOf(const frmChimlark32& w)
             w.cmdDelete().isEnabled(), w.cmdRename().isEnabled()};
 }
 
-QPoint centredFor(const QWidget& window)
-{
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = window.frameGeometry();
-    return {twips::toPixels((twips::fromPixels(screen.width()) - twips::fromPixels(frame.width())) / 2),
-            twips::toPixels((twips::fromPixels(screen.height()) - twips::fromPixels(frame.height())) / 2)};
-}
+// Laid out in the installed face's units (240 x 255 twips) the window is 544 x 417 outside, its
+// height following the credits label's own: on the test screen (800 - 544) / 2 = 128 and
+// (800 - 417) / 2 = 191.5, rounded half up.
+const QRect CentredMainWindow(128, 192, 544, 417);
 
 } // namespace
 
@@ -100,7 +96,8 @@ void StartUpTest::firstRunShowsTheProgramsDirectoryCentred()
     QCOMPARE(w.filWave().List(0), QStringLiteral("a.WAV"));
     QCOMPARE(w.FileIndex(), 0);
     QCOMPARE(w.txtCopyDirectory().Text(), QString());
-    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    verifyTestScreen();
+    QCOMPARE(w.frameGeometry(), CentredMainWindow);
     const Enabling e = enablingOf(w);
     QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
     QVERIFY(f.fakes->messages.shown.isEmpty());
@@ -185,7 +182,8 @@ void StartUpTest::unusableSavedPositionCentresTheWindow()
     f.saveSetting(QStringLiteral("FormLocationTop"), top);
     f.saveSetting(QStringLiteral("FormLocationLeft"), left);
     frmChimlark32& w = f.start();
-    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    verifyTestScreen();
+    QCOMPARE(w.frameGeometry(), CentredMainWindow);
 }
 
 void StartUpTest::removedSavedDirectoryShowsTheDrivesCurrentDirectory()
@@ -314,7 +312,7 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
     if (saved)
         QCOMPARE(placed, QPoint(twips::toPixels(3000), twips::toPixels(1500)));
     else
-        QCOMPARE(placed, centredFor(w));
+        QCOMPARE(QRect(placed, w.frameGeometry().size()), CentredMainWindow);
     QVERIFY(w.close());
     const QPoint real = w.frameGeometry().topLeft();
     QCOMPARE(real, placed);
@@ -566,7 +564,8 @@ void StartUpTest::corruptOrUnreadableSettingsStillStart()
     QCOMPARE(w.dirWave().Path(), f.application.path);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("a.wav"));
     QCOMPARE(w.txtCopyDirectory().Text(), QString());
-    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    verifyTestScreen();
+    QCOMPARE(w.frameGeometry(), CentredMainWindow);
     QVERIFY(w.close());
 }
 
