@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace chimlark;
@@ -238,22 +240,35 @@ QSizeF toTwips(QSize pixels)
     return {twips::fromPixels(pixels.width()), twips::fromPixels(pixels.height())};
 }
 
-void addGeometryRows(const std::vector<DialogCase>& cases)
+//! The bare controls of one of the two dialogs ("rename" or "copy"), laid out by its layout.
+class DialogFixture
 {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<qint16>("fontWidth");
-    QTest::addColumn<qint16>("fontHeight");
-    QTest::addColumn<QSize>("screenPixels");
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("expected");
-    for (const DialogCase& dialogCase : cases) {
-        for (const Placement& placement : dialogCase.expected) {
-            QTest::addRow("%s: %s", dialogCase.name, placement.control)
-                << dialogCase.dpi << dialogCase.fontWidth << dialogCase.fontHeight << dialogCase.screenPixels
-                << QString::fromLatin1(placement.control) << placement.pixels;
+public:
+    explicit DialogFixture(const QString& dialog)
+    {
+        if (dialog == QLatin1String("rename"))
+            m_rename.emplace();
+        else
+            m_copy.emplace();
+    }
+
+    ControlSet& controls() { return m_rename ? static_cast<ControlSet&>(*m_rename) : *m_copy; }
+
+    void layOut(FontUnits units, QSize screenPixels)
+    {
+        if (m_rename) {
+            FileRenameDialogControls controls = m_rename->controls();
+            LayoutFileRenameDialog(controls, units, toTwips(screenPixels));
+        } else {
+            CopyDirectoryDialogControls controls = m_copy->controls();
+            LayoutCopyDirectoryDialog(controls, units, toTwips(screenPixels));
         }
     }
-}
+
+private:
+    std::optional<FileRenameDialogFixture> m_rename;
+    std::optional<CopyDirectoryDialogFixture> m_copy;
+};
 
 } // namespace
 
@@ -264,29 +279,32 @@ class DialogLayoutsTest : public QObject
 private slots:
     void cleanup() { twips::setDpiOverride(0); }
 
-    void renameGeometry_data() { addGeometryRows(renameCases()); }
-
-    void renameGeometry()
+    void geometry_data()
     {
-        QFETCH(double, dpi);
-        QFETCH(qint16, fontWidth);
-        QFETCH(qint16, fontHeight);
-        QFETCH(QSize, screenPixels);
-        QFETCH(QString, control);
-        QFETCH(QRect, expected);
-
-        twips::setDpiOverride(dpi);
-        FileRenameDialogFixture fixture;
-        FileRenameDialogControls controls = fixture.controls();
-        LayoutFileRenameDialog(controls, units(fontWidth, fontHeight), toTwips(screenPixels));
-
-        QCOMPARE(reportedGeometry(fixture.control(control)), expected);
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<qint16>("fontWidth");
+        QTest::addColumn<qint16>("fontHeight");
+        QTest::addColumn<QSize>("screenPixels");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("expected");
+        const std::pair<const char*, const std::vector<DialogCase>&> dialogs[] = {
+            {"rename", renameCases()}, {"copy", copyDirectoryCases()}};
+        for (const auto& [dialog, cases] : dialogs) {
+            for (const DialogCase& dialogCase : cases) {
+                for (const Placement& placement : dialogCase.expected) {
+                    QTest::addRow("%s, %s: %s", dialog, dialogCase.name, placement.control)
+                        << QString::fromLatin1(dialog) << dialogCase.dpi << dialogCase.fontWidth
+                        << dialogCase.fontHeight << dialogCase.screenPixels
+                        << QString::fromLatin1(placement.control) << placement.pixels;
+                }
+            }
+        }
     }
 
-    void copyDirectoryGeometry_data() { addGeometryRows(copyDirectoryCases()); }
-
-    void copyDirectoryGeometry()
+    void geometry()
     {
+        QFETCH(QString, dialog);
         QFETCH(double, dpi);
         QFETCH(qint16, fontWidth);
         QFETCH(qint16, fontHeight);
@@ -295,11 +313,10 @@ private slots:
         QFETCH(QRect, expected);
 
         twips::setDpiOverride(dpi);
-        CopyDirectoryDialogFixture fixture;
-        CopyDirectoryDialogControls controls = fixture.controls();
-        LayoutCopyDirectoryDialog(controls, units(fontWidth, fontHeight), toTwips(screenPixels));
+        DialogFixture fixture(dialog);
+        fixture.layOut(units(fontWidth, fontHeight), screenPixels);
 
-        QCOMPARE(reportedGeometry(fixture.control(control)), expected);
+        QCOMPARE(reportedGeometry(fixture.controls().control(control)), expected);
     }
 
     void designTimeGeometry_data()
@@ -375,20 +392,12 @@ private slots:
         QFETCH(QPoint, startPosition);
         QFETCH(QRect, expected);
         twips::setDpiOverride(96);
-        FileRenameDialogFixture rename;
-        CopyDirectoryDialogFixture copy;
-        ControlSet& fixture = dialog == QLatin1String("rename") ? static_cast<ControlSet&>(rename) : copy;
-        fixture.show();
-        fixture.window().move(startPosition);
-        if (&fixture == &rename) {
-            FileRenameDialogControls controls = rename.controls();
-            LayoutFileRenameDialog(controls, units(240, 255), toTwips(screenPixels));
-        } else {
-            CopyDirectoryDialogControls controls = copy.controls();
-            LayoutCopyDirectoryDialog(controls, units(240, 255), toTwips(screenPixels));
-        }
+        DialogFixture fixture(dialog);
+        fixture.controls().show();
+        fixture.controls().window().move(startPosition);
+        fixture.layOut(units(240, 255), screenPixels);
 
-        QCOMPARE(fixture.window().frameGeometry(), expected);
+        QCOMPARE(fixture.controls().window().frameGeometry(), expected);
     }
 
     // With the height it chooses for itself, the drive list keeps it and the directory list
@@ -403,8 +412,8 @@ private slots:
         LayoutCopyDirectoryDialog(controls, units(480, 510), toTwips({1920, 1080}));
 
         QCOMPARE(fixture.drvCopy->height(), driveHeight);
-        QCOMPARE(fixture.dirCopy->y(),
-                 twips::toPixels(twips::Top(*fixture.drvCopy) + twips::Height(*fixture.drvCopy) + 102));
+        // 0.5 H (17 px) down, the drive list, and 0.2 H (6.8 px) below it.
+        QCOMPARE(fixture.dirCopy->y(), 24 + driveHeight);
     }
 
     void screenSize_data()

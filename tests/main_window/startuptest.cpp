@@ -115,7 +115,7 @@ void StartUpTest::savedSettingsAreRestored()
     frmChimlark32& w = f.start();
 
     QCOMPARE(f.state.SavedTop, QStringLiteral("1500"));
-    QCOMPARE(w.frameGeometry().topLeft(), QPoint(twips::toPixels(750), twips::toPixels(1500)));
+    QCOMPARE(w.frameGeometry().topLeft(), QPoint(50, 100)); // 15 twips a pixel
     QCOMPARE(w.dirWave().Path(), music);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
     QCOMPARE(w.txtCopyDirectory().Text(), QStringLiteral("/somewhere/keep"));
@@ -269,8 +269,14 @@ void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
 void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace_data()
 {
     QTest::addColumn<bool>("saved");
-    QTest::newRow("saved position") << true;
-    QTest::newRow("no saved position: centred") << false;
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<QString>("savedLeft");
+    QTest::addColumn<QString>("savedTop");
+    // 3000 and 1500 twips are 200 and 100 px, 15 twips a pixel.
+    QTest::newRow("saved position") << true << QRect(200, 100, 544, 417) << QStringLiteral("3000")
+                                    << QStringLiteral("1500");
+    QTest::newRow("no saved position: centred")
+        << false << CentredMainWindow << QStringLiteral("1920") << QStringLiteral("2880");
 }
 
 // The window is placed before the drive message of the start-up; a message box's event loop
@@ -278,6 +284,9 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace_data()
 void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
 {
     QFETCH(bool, saved);
+    QFETCH(QRect, expected);
+    QFETCH(QString, savedLeft);
+    QFETCH(QString, savedTop);
     MainWindowFixture f;
     const QString card = f.dir.createDirectory(QStringLiteral("card"));
     const QString rec = f.dir.createDirectory(QStringLiteral("card/rec"));
@@ -309,17 +318,11 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().topLeft(), placed, 2000);
-    if (saved)
-        QCOMPARE(placed, QPoint(twips::toPixels(3000), twips::toPixels(1500)));
-    else
-        QCOMPARE(QRect(placed, w.frameGeometry().size()), CentredMainWindow);
+    QCOMPARE(QRect(placed, w.frameGeometry().size()), expected);
     QVERIFY(w.close());
-    const QPoint real = w.frameGeometry().topLeft();
-    QCOMPARE(real, placed);
-    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationLeft")),
-             QString::number(qRound(twips::fromPixels(real.x()))));
-    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationTop")),
-             QString::number(qRound(twips::fromPixels(real.y()))));
+    QCOMPARE(w.frameGeometry().topLeft(), placed);
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationLeft")), savedLeft);
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationTop")), savedTop);
 }
 
 void StartUpTest::directoryWithoutWavesDisablesTheCommands()
