@@ -397,7 +397,7 @@ void FollowDiskTest::aFullReadCoversTheChangesBeforeIt()
         removeFile(name);
         QCOMPARE(::rmdir(encodeFileName(folder).constData()), 0);
     }
-    QCoreApplication::processEvents(); // the events so far are read before the read, the next queued
+    QCoreApplication::processEvents(); // what came so far is taken in now, what comes next by the read
     if (!changeAfterRead && !removeFolder)
         writeWave(folder + QStringLiteral("/b.wav"));
     watch.coverChanges(folder);
