@@ -18,7 +18,9 @@
 #include "widgetdriving.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +47,16 @@ Enabling enablingOf(const frmChimlark32& w)
 // height following the credits label's own: on the test screen (800 - 544) / 2 = 128 and
 // (800 - 417) / 2 = 191.5, rounded half up.
 const QRect CentredMainWindow(128, 192, 544, 417);
+
+//! Where the window is centred on the screen the test runs on: the offscreen test screen, or the
+//! private X server's 1280 x 1024, where (1280 - 544) / 2 = 368 and (1024 - 417) / 2 = 303.5.
+QRect centredHere()
+{
+    if (QGuiApplication::primaryScreen()->geometry() == QRect(0, 0, 1280, 1024))
+        return {368, 304, 544, 417};
+    verifyTestScreen();
+    return CentredMainWindow;
+}
 
 } // namespace
 
@@ -272,11 +284,12 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace_data()
     QTest::addColumn<QRect>("expected");
     QTest::addColumn<QString>("savedLeft");
     QTest::addColumn<QString>("savedTop");
-    // 3000 and 1500 twips are 200 and 100 px, 15 twips a pixel.
+    // 15 twips a pixel: 3000 and 1500 twips are 200 and 100 px.
     QTest::newRow("saved position") << true << QRect(200, 100, 544, 417) << QStringLiteral("3000")
                                     << QStringLiteral("1500");
+    const QRect centred = centredHere();
     QTest::newRow("no saved position: centred")
-        << false << CentredMainWindow << QStringLiteral("1920") << QStringLiteral("2880");
+        << false << centred << QString::number(centred.x() * 15) << QString::number(centred.y() * 15);
 }
 
 // The window is placed before the drive message of the start-up; a message box's event loop
