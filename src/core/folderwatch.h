@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class QSocketNotifier;
@@ -27,9 +28,9 @@ struct FolderChanges
 };
 
 //! Tells when the entries of one folder change (created, removed, renamed), gathering the changes
-//! of 200 ms into one Changed, and which entries they were. A folder that cannot be watched (the
-//! watch limit is used up, a file system without notifications) is simply not watched: Changed
-//! never comes.
+//! of 200 ms (unless set otherwise) into one Changed, and which entries they were. A folder that
+//! cannot be watched (the watch limit is used up, a file system without notifications) is simply
+//! not watched: Changed never comes.
 class FolderWatch : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,9 @@ public:
     FolderChanges takeChanges();
 
     static constexpr int GatherMilliseconds = 200;
+    //! How long changes are gathered before Changed; a gathering under way starts again with it.
+    std::chrono::milliseconds gatherInterval() const { return m_gather.intervalAsDuration(); }
+    void setGatherInterval(std::chrono::milliseconds interval) { m_gather.setInterval(interval); }
     //! More changed names than this are read quicker as a whole folder.
     static constexpr qsizetype MostNames = 10000;
 

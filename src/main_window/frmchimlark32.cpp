@@ -363,13 +363,13 @@ void frmChimlark32::FollowDisk()
     // A folder is being read (its timers still run): the list follows once the load is over.
     if (isLoadingDirectory()) {
         m_followPending = true;
-        QTimer::singleShot(FolderWatch::GatherMilliseconds, this, &frmChimlark32::FollowDisk);
+        QTimer::singleShot(m_folderWatch->gatherInterval(), this, &frmChimlark32::FollowDisk);
         return;
     }
     // A dialog of the window's own (help aside) holds the list still until it closes.
     if (QApplication::activeModalWidget()) {
         m_followPending = true;
-        QTimer::singleShot(FolderWatch::GatherMilliseconds, this, &frmChimlark32::FollowDisk);
+        QTimer::singleShot(m_folderWatch->gatherInterval(), this, &frmChimlark32::FollowDisk);
         return;
     }
     followDiskNow();

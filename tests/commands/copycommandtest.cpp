@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <chrono>
@@ -417,8 +418,9 @@ private slots:
             if (acted || !dialog || !files.holding)
                 return;
             acted = true;
-            // Once the window has seen how the copy goes.
-            QTest::qWait(120);
+            // The window reads whether the copy may stop after the bytes copied: once it shows
+            // bytes, it has seen how the copy goes.
+            QVERIFY(QTest::qWaitFor([dialog] { return dialog->barProgress().value() > 0; }));
             cancelEnabled = dialog->cmdCancel().isEnabled();
             QTest::mouseClick(&dialog->cmdCancel(), Qt::LeftButton);
             QTest::keyClick(dialog, Qt::Key_Escape);

@@ -148,15 +148,18 @@ void CopyProgressTest::fitsItsContent()
     QVERIFY(seen.bar.bottom() < seen.cancel.top());
     QVERIFY(std::abs(seen.cancel.right() - seen.bar.right()) <= 1);
     if (unit > 0) {
-        // In the units, as the other windows: a margin of W, rows of 1.5 H, Cancel 6 W by 2 H.
-        QCOMPARE(seen.label.x(), twips::toPixels(unit));
-        QCOMPARE(seen.label.y(), twips::toPixels(0.5 * unit));
-        QCOMPARE(seen.label.height(), twips::toPixels(1.5 * unit));
+        // In the units, as the other windows, here 240 twips (16 px) both: a margin of W, the
+        // first row 0.5 H down, rows of 1.5 H (24 px), at least 24 W (384 px) wide, Cancel 6 W by
+        // 2 H (96 x 32 px).
+        QCOMPARE(unit, 240);
+        QCOMPARE(seen.label.x(), 16);
+        QCOMPARE(seen.label.y(), 8);
+        QCOMPARE(seen.label.height(), 24);
         QCOMPARE(seen.bar.x(), seen.label.x());
         QCOMPARE(seen.bar.width(), seen.label.width());
-        QVERIFY(seen.label.width() >= twips::toPixels(24 * unit) - 1);
-        QCOMPARE(seen.cancel.width(), twips::toPixels(6 * unit));
-        QCOMPARE(seen.cancel.height(), twips::toPixels(2 * unit));
+        QVERIFY(seen.label.width() >= 383);
+        QCOMPARE(seen.cancel.width(), 96);
+        QCOMPARE(seen.cancel.height(), 32);
     }
 }
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/commandbutton.h"
 #include "commandfixture.h"
+#include "dialogtest.h"
 #include "fakeservices.h"
 #include "widgets/fonts.h"
 #include "widgets/frame.h"
@@ -10,10 +11,10 @@
 #include "core/platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "testscreen.h"
 #include "widgets/textbox.h"
 
 #include <QDir>
-#include <QScreen>
 
 #include <sys/stat.h>
 
@@ -35,39 +36,26 @@ enum class Failure
 
 Q_DECLARE_METATYPE(Failure)
 
-class FileRenameDialogTest : public QObject
+class FileRenameDialogTest : public DialogTest
 {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        dir = std::make_unique<TestDir>();
-        fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
+        openOwner();
         dir->createFile(QStringLiteral("wave/take1.wav"), "take one");
-        owner = std::make_unique<QWidget>();
-        owner->setFont(controlFont());
-        owner->show();
     }
     void cleanup()
     {
         dialog.reset();
-        owner.reset();
-        fakes.reset();
-        dir.reset();
+        closeOwner();
     }
 
     void windowAndControls()
     {
         open();
-        const Qt::WindowFlags flags = dialog->windowFlags();
-        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
-        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(dialog->isModal());
-        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        verifyDialogWindow(*dialog);
         // The toolkit's default size, not the owner's, in the main window's face whatever the locale.
         QCOMPARE(dialog->font(), defaultGothicFont());
         QCOMPARE(dialog->font().pointSizeF(), QApplication::font().pointSizeF());
@@ -76,11 +64,11 @@ private slots:
 
         // Captions and places are checked against the hand-worked tables of the caption and
         // layout tests.
-        // Centred by its outer size, frame included.
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QRect frame = dialog->frameGeometry();
-        QVERIFY(std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1);
-        QVERIFY(std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1);
+        // Centred by its outer size, frame included: with no font units, the design-time 513 x 246
+        // and the offscreen frame of 2 px a side make 517 x 250, so (800 - 517) / 2 = 141.5
+        // rounds to 142 and (800 - 250) / 2 = 275.
+        verifyTestScreen();
+        QCOMPARE(dialog->frameGeometry(), QRect(142, 275, 517, 250));
     }
 
     void tabOrderRunsTextCancelRename()
@@ -284,15 +272,9 @@ private:
         dialog = std::make_unique<frmFileRename>(dir->filePath(QStringLiteral("wave")) + QStringLiteral("/"),
                                                  QStringLiteral("take1.wav"), FontUnits{}, fakes->services(),
                                                  owner.get());
-        dialog->show();
-        dialog->activateWindow();
-        // A dialog counts as active as soon as its owner is: wait for the application's own view.
-        QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == dialog.get(); }));
+        showActive(*dialog);
     }
 
-    std::unique_ptr<TestDir> dir;
-    std::unique_ptr<FakeServiceSet> fakes;
-    std::unique_ptr<QWidget> owner;
     std::unique_ptr<frmFileRename> dialog;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/commandbutton.h"
+#include "dialogtest.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
 #include "fakeservices.h"
@@ -9,12 +10,12 @@
 #include "core/platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "testscreen.h"
 #include "widgets/textbox.h"
 #include "widgetdriving.h"
 
 #include <QDir>
 #include <QInputMethodEvent>
-#include <QScreen>
 #include <QTreeWidgetItemIterator>
 
 using namespace chimlark;
@@ -38,40 +39,29 @@ enum class Closing
 
 Q_DECLARE_METATYPE(Closing)
 
-class CopyDirectoryDialogTest : public QObject
+class CopyDirectoryDialogTest : public DialogTest
 {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        dir = std::make_unique<TestDir>();
-        fakes = std::make_unique<FakeServiceSet>(dir->filePath(QStringLiteral("config")));
+        openOwner();
         dir->createDirectory(QStringLiteral("dest/sub"));
         dir->createDirectory(QStringLiteral("other"));
-        owner = std::make_unique<QWidget>();
-        owner->setFont(controlFont());
         mainText = new TextBox(owner.get());
-        owner->show();
+        mainText->show();
     }
     void cleanup()
     {
         dialog.reset();
-        owner.reset();
-        fakes.reset();
-        dir.reset();
+        closeOwner();
     }
 
     void windowAndControls()
     {
         open();
-        const Qt::WindowFlags flags = dialog->windowFlags();
-        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(dialog->isModal());
-        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        verifyDialogWindow(*dialog);
         // The buttons use the Gothic face; the other controls keep the toolkit's default size, in
         // the same face whatever the locale.
         for (const CommandButton* button : {&dialog->cmdCancel(), &dialog->cmdOK()}) {
@@ -84,11 +74,11 @@ private slots:
 
         // Captions and places are checked against the hand-worked tables of the caption and
         // layout tests.
-        // Centred by its outer size, frame included.
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QRect frame = dialog->frameGeometry();
-        QVERIFY(std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1);
-        QVERIFY(std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1);
+        // Centred by its outer size, frame included: with no font units, the design-time 414 x 224
+        // and the offscreen frame of 2 px a side make 418 x 228, so (800 - 418) / 2 = 191 and
+        // (800 - 228) / 2 = 286.
+        verifyTestScreen();
+        QCOMPARE(dialog->frameGeometry(), QRect(191, 286, 418, 228));
     }
 
     void opensOnTheDriveListAndTabsInOrder()
@@ -320,15 +310,9 @@ private:
     void open()
     {
         dialog = std::make_unique<frmCopyDirectory>(*mainText, FontUnits{}, fakes->services(), owner.get());
-        dialog->show();
-        dialog->activateWindow();
-        // A dialog counts as active as soon as its owner is: wait for the application's own view.
-        QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == dialog.get(); }));
+        showActive(*dialog);
     }
 
-    std::unique_ptr<TestDir> dir;
-    std::unique_ptr<FakeServiceSet> fakes;
-    std::unique_ptr<QWidget> owner;
     TextBox* mainText = nullptr;
     std::unique_ptr<frmCopyDirectory> dialog;
 };

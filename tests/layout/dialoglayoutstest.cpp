@@ -19,9 +19,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace chimlark;
+using chimlark::test::ControlSet;
 using chimlark::test::CopyDirectoryDialogFixture;
 using chimlark::test::FileRenameDialogFixture;
 using chimlark::test::reportedGeometry;
@@ -236,41 +239,35 @@ QSizeF toTwips(QSize pixels)
     return {twips::fromPixels(pixels.width()), twips::fromPixels(pixels.height())};
 }
 
-void addGeometryRows(const std::vector<DialogCase>& cases)
+//! The bare controls of one of the two dialogs ("rename" or "copy"), laid out by its layout.
+class DialogFixture
 {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<qint16>("fontWidth");
-    QTest::addColumn<qint16>("fontHeight");
-    QTest::addColumn<QSize>("screenPixels");
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("expected");
-    for (const DialogCase& dialogCase : cases) {
-        for (const Placement& placement : dialogCase.expected) {
-            QTest::addRow("%s: %s", dialogCase.name, placement.control)
-                << dialogCase.dpi << dialogCase.fontWidth << dialogCase.fontHeight << dialogCase.screenPixels
-                << QString::fromLatin1(placement.control) << placement.pixels;
+public:
+    explicit DialogFixture(const QString& dialog)
+    {
+        if (dialog == QLatin1String("rename"))
+            m_rename.emplace();
+        else
+            m_copy.emplace();
+    }
+
+    ControlSet& controls() { return m_rename ? static_cast<ControlSet&>(*m_rename) : *m_copy; }
+
+    void layOut(FontUnits units, QSize screenPixels)
+    {
+        if (m_rename) {
+            FileRenameDialogControls controls = m_rename->controls();
+            LayoutFileRenameDialog(controls, units, toTwips(screenPixels));
+        } else {
+            CopyDirectoryDialogControls controls = m_copy->controls();
+            LayoutCopyDirectoryDialog(controls, units, toTwips(screenPixels));
         }
     }
-}
 
-void addScreenRows()
-{
-    QTest::addColumn<QSize>("screenPixels");
-    QTest::addColumn<QPoint>("startPosition");
-    QTest::newRow("full HD, window far right") << QSize(1920, 1080) << QPoint(1800, 900);
-    QTest::newRow("odd-sized screen, window at origin") << QSize(1367, 769) << QPoint(0, 0);
-    QTest::newRow("screen smaller than the window") << QSize(320, 200) << QPoint(40, 40);
-}
-
-//! The window's outer rectangle has its centre on the screen's, to the rounding of a pixel.
-void verifyCentred(const QWidget& window, QSize screenPixels)
-{
-    const QRect outer = window.frameGeometry();
-    QVERIFY2(qAbs(2 * outer.left() + outer.width() - screenPixels.width()) <= 1,
-             qPrintable(QString::number(outer.left())));
-    QVERIFY2(qAbs(2 * outer.top() + outer.height() - screenPixels.height()) <= 1,
-             qPrintable(QString::number(outer.top())));
-}
+private:
+    std::optional<FileRenameDialogFixture> m_rename;
+    std::optional<CopyDirectoryDialogFixture> m_copy;
+};
 
 } // namespace
 
@@ -281,29 +278,32 @@ class DialogLayoutsTest : public QObject
 private slots:
     void cleanup() { twips::setDpiOverride(0); }
 
-    void renameGeometry_data() { addGeometryRows(renameCases()); }
-
-    void renameGeometry()
+    void geometry_data()
     {
-        QFETCH(double, dpi);
-        QFETCH(qint16, fontWidth);
-        QFETCH(qint16, fontHeight);
-        QFETCH(QSize, screenPixels);
-        QFETCH(QString, control);
-        QFETCH(QRect, expected);
-
-        twips::setDpiOverride(dpi);
-        FileRenameDialogFixture fixture;
-        FileRenameDialogControls controls = fixture.controls();
-        LayoutFileRenameDialog(controls, units(fontWidth, fontHeight), toTwips(screenPixels));
-
-        QCOMPARE(reportedGeometry(fixture.control(control)), expected);
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<qint16>("fontWidth");
+        QTest::addColumn<qint16>("fontHeight");
+        QTest::addColumn<QSize>("screenPixels");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("expected");
+        const std::pair<const char*, const std::vector<DialogCase>&> dialogs[] = {
+            {"rename", renameCases()}, {"copy", copyDirectoryCases()}};
+        for (const auto& [dialog, cases] : dialogs) {
+            for (const DialogCase& dialogCase : cases) {
+                for (const Placement& placement : dialogCase.expected) {
+                    QTest::addRow("%s, %s: %s", dialog, dialogCase.name, placement.control)
+                        << QString::fromLatin1(dialog) << dialogCase.dpi << dialogCase.fontWidth
+                        << dialogCase.fontHeight << dialogCase.screenPixels
+                        << QString::fromLatin1(placement.control) << placement.pixels;
+                }
+            }
+        }
     }
 
-    void copyDirectoryGeometry_data() { addGeometryRows(copyDirectoryCases()); }
-
-    void copyDirectoryGeometry()
+    void geometry()
     {
+        QFETCH(QString, dialog);
         QFETCH(double, dpi);
         QFETCH(qint16, fontWidth);
         QFETCH(qint16, fontHeight);
@@ -312,11 +312,10 @@ private slots:
         QFETCH(QRect, expected);
 
         twips::setDpiOverride(dpi);
-        CopyDirectoryDialogFixture fixture;
-        CopyDirectoryDialogControls controls = fixture.controls();
-        LayoutCopyDirectoryDialog(controls, units(fontWidth, fontHeight), toTwips(screenPixels));
+        DialogFixture fixture(dialog);
+        fixture.layOut(units(fontWidth, fontHeight), screenPixels);
 
-        QCOMPARE(reportedGeometry(fixture.control(control)), expected);
+        QCOMPARE(reportedGeometry(fixture.controls().control(control)), expected);
     }
 
     void designTimeGeometry_data()
@@ -355,38 +354,47 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    void renameCentred_data() { addScreenRows(); }
-
-    void renameCentred()
+    void centred_data()
     {
-        QFETCH(QSize, screenPixels);
-        QFETCH(QPoint, startPosition);
-        twips::setDpiOverride(96);
-        FileRenameDialogFixture fixture;
-        fixture.show();
-        fixture.window().move(startPosition);
-        FileRenameDialogControls controls = fixture.controls();
-        LayoutFileRenameDialog(controls, units(240, 255), toTwips(screenPixels));
-
-        QCOMPARE(fixture.window().frameGeometry().size(), QSize(448, 223));
-        verifyCentred(fixture.window(), screenPixels);
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QSize>("screenPixels");
+        QTest::addColumn<QPoint>("startPosition");
+        QTest::addColumn<QRect>("expected");
+        // At 240 x 255 twips the rename dialog is 448 x 223 outside, the copy dialog 456 x 252;
+        // half of what the screen leaves, rounded half away from zero, wherever the window stood.
+        QTest::newRow("rename, full HD, window far right")
+            << QStringLiteral("rename") << QSize(1920, 1080) << QPoint(1800, 900)
+            << QRect(736, 429, 448, 223); // (1920 - 448) / 2, (1080 - 223) / 2 = 428.5
+        QTest::newRow("rename, odd-sized screen, window at origin")
+            << QStringLiteral("rename") << QSize(1367, 769) << QPoint(0, 0)
+            << QRect(460, 273, 448, 223); // (1367 - 448) / 2 = 459.5, (769 - 223) / 2
+        QTest::newRow("rename, screen smaller than the window")
+            << QStringLiteral("rename") << QSize(320, 200) << QPoint(40, 40)
+            << QRect(-64, -12, 448, 223); // (320 - 448) / 2, (200 - 223) / 2 = -11.5
+        QTest::newRow("copy, full HD, window far right")
+            << QStringLiteral("copy") << QSize(1920, 1080) << QPoint(1800, 900)
+            << QRect(732, 414, 456, 252); // (1920 - 456) / 2, (1080 - 252) / 2
+        QTest::newRow("copy, odd-sized screen, window at origin")
+            << QStringLiteral("copy") << QSize(1367, 769) << QPoint(0, 0)
+            << QRect(456, 259, 456, 252); // (1367 - 456) / 2 = 455.5, (769 - 252) / 2 = 258.5
+        QTest::newRow("copy, screen smaller than the window")
+            << QStringLiteral("copy") << QSize(320, 200) << QPoint(40, 40)
+            << QRect(-68, -26, 456, 252); // (320 - 456) / 2, (200 - 252) / 2
     }
 
-    void copyDirectoryCentred_data() { addScreenRows(); }
-
-    void copyDirectoryCentred()
+    void centred()
     {
+        QFETCH(QString, dialog);
         QFETCH(QSize, screenPixels);
         QFETCH(QPoint, startPosition);
+        QFETCH(QRect, expected);
         twips::setDpiOverride(96);
-        CopyDirectoryDialogFixture fixture;
-        fixture.show();
-        fixture.window().move(startPosition);
-        CopyDirectoryDialogControls controls = fixture.controls();
-        LayoutCopyDirectoryDialog(controls, units(240, 255), toTwips(screenPixels));
+        DialogFixture fixture(dialog);
+        fixture.controls().show();
+        fixture.controls().window().move(startPosition);
+        fixture.layOut(units(240, 255), screenPixels);
 
-        QCOMPARE(fixture.window().frameGeometry().size(), QSize(456, 252));
-        verifyCentred(fixture.window(), screenPixels);
+        QCOMPARE(fixture.controls().window().frameGeometry(), expected);
     }
 
     // With the height it chooses for itself, the drive list keeps it and the directory list
@@ -401,8 +409,8 @@ private slots:
         LayoutCopyDirectoryDialog(controls, units(480, 510), toTwips({1920, 1080}));
 
         QCOMPARE(fixture.drvCopy->height(), driveHeight);
-        QCOMPARE(fixture.dirCopy->y(),
-                 twips::toPixels(twips::Top(*fixture.drvCopy) + twips::Height(*fixture.drvCopy) + 102));
+        // 0.5 H (17 px) down, the drive list, and 0.2 H (6.8 px) below it.
+        QCOMPARE(fixture.dirCopy->y(), 24 + driveHeight);
     }
 
     void screenSize_data()

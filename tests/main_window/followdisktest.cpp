@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -52,7 +53,20 @@ QStringList listed(const FileListBox& list)
     return names;
 }
 
-constexpr int Settled = 3000; // far beyond the 200 ms gathering, for a loaded machine
+constexpr int Settled = 3000; // far beyond any gathering, for a loaded machine
+
+// The windows' watches gather this quickly, so that the tests wait for a gathering, not past it.
+constexpr std::chrono::milliseconds Quick{10};
+
+//! Lets every timer due by now run first: a timer started later runs after the ones due earlier.
+void runTimersDueNow()
+{
+    QTimer probe;
+    probe.setSingleShot(true);
+    QSignalSpy fired(&probe, &QTimer::timeout);
+    probe.start(0);
+    QVERIFY(fired.wait(Settled));
+}
 
 } // namespace
 
@@ -106,7 +120,9 @@ frmChimlark32& FollowDiskTest::startWith(const QString& folder, const QStringLis
     for (const QString& name : names)
         writeWave(path(name));
     m_f->saveSetting(QStringLiteral("InitDirectory"), m_music);
-    return m_f->start();
+    frmChimlark32& w = m_f->start();
+    w.folderWatch().setGatherInterval(Quick);
+    return w;
 }
 
 void FollowDiskTest::changesBehindTheBackShowInTheList_data()
@@ -214,8 +230,8 @@ void FollowDiskTest::changesBehindTheBackShowInTheList()
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(listed(w.filWave()), expected, Settled);
-    // Whatever is still on its way changes nothing more.
-    QTest::qWait(FolderWatch::GatherMilliseconds + 100);
+    // Whatever is still on its way, taken now, changes nothing more.
+    w.FollowDisk();
     QCOMPARE(listed(w.filWave()), expected);
     QCOMPARE(reads.size(), 0);
     QCOMPARE(w.filWave().ListIndex(), expectedIndex);
@@ -234,9 +250,12 @@ void FollowDiskTest::unchangedFilesLeaveTheListAlone()
     w.filWave().setListIndex(1);
     w.cmdCopy().click();
     QCOMPARE(int(w.FileIndex()), 2);
-    // A file rewritten in place changes no name.
+    // A file rewritten in place changes no name, and one the list does not show leaves it as it
+    // was; the gathering that ends after both has taken the rewrite too.
+    QSignalSpy gathered(&w.folderWatch(), &FolderWatch::Changed);
     writeWave(path(QStringLiteral("a.wav")));
-    QTest::qWait(2 * FolderWatch::GatherMilliseconds + 200);
+    writeWave(path(QStringLiteral("notes.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(gathered.size() > 0, Settled);
     QCOMPARE(int(w.FileIndex()), 2);
     QCOMPARE(w.filWave().ListIndex(), 1);
 }
@@ -245,11 +264,12 @@ void FollowDiskTest::nothingChangesDuringPlaybackOnlyRightAfter()
 {
     frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")});
     w.filWave().setListIndex(1);
+    QSignalSpy gathered(&w.folderWatch(), &FolderWatch::Changed);
     QStringList duringPlay;
     m_f->fakes->sound.onPlay = [&](const QString&) {
         // Another program adds a file while the sound plays; the window keeps repainting.
         writeWave(path(QStringLiteral("0.wav")));
-        QTest::qWait(2 * FolderWatch::GatherMilliseconds + 400);
+        QTRY_VERIFY_WITH_TIMEOUT(gathered.size() > 0, Settled);
         duringPlay = listed(w.filWave());
     };
     w.cmdWave().click();
@@ -270,12 +290,13 @@ void FollowDiskTest::nothingChangesDuringACommandOnlyRightAfter()
     writeWave(copies + QStringLiteral("/a.wav"));
     w.txtCopyDirectory().setText(copies);
     w.filWave().setListIndex(0);
+    QSignalSpy gathered(&w.folderWatch(), &FolderWatch::Changed);
     QStringList duringQuestion;
     m_f->fakes->messages.answers = {MessageBoxService::Yes};
     m_f->fakes->messages.onShow = [&](const ShownMessage&) {
         removeFile(path(QStringLiteral("b.wav")));
         writeWave(path(QStringLiteral("c.wav")));
-        QTest::qWait(2 * FolderWatch::GatherMilliseconds + 400);
+        QTRY_VERIFY_WITH_TIMEOUT(gathered.size() > 0, Settled);
         duringQuestion = listed(w.filWave());
     };
     w.cmdCopy().click();
@@ -376,14 +397,19 @@ void FollowDiskTest::aFullReadCoversTheChangesBeforeIt()
         removeFile(name);
         QCOMPARE(::rmdir(encodeFileName(folder).constData()), 0);
     }
-    QTest::qWait(20); // some of the events are read before the read, some are still queued
+    QCoreApplication::processEvents(); // what came so far is taken in now, what comes next by the read
     if (!changeAfterRead && !removeFolder)
         writeWave(folder + QStringLiteral("/b.wav"));
     watch.coverChanges(folder);
     watch.coverChanges(m_f->dir.path()); // another folder's read covers nothing here
     if (changeAfterRead)
         writeWave(name);
-    QTest::qWait(2 * FolderWatch::GatherMilliseconds + 400);
+    // A gathering still under way starts again with no time left, and any later one takes none:
+    // once the timers due by then have run, every Changed there is to be has come.
+    watch.setGatherInterval(std::chrono::milliseconds(0));
+    if (changed)
+        QTRY_VERIFY_WITH_TIMEOUT(spy.size() > 0, Settled);
+    runTimersDueNow();
     QCOMPARE(spy.size(), changed ? 1 : 0);
 }
 
@@ -410,9 +436,11 @@ void FollowDiskTest::aFolderThatCannotBeWatchedStillWorks()
     QVERIFY(!watch.isWatching());
 
     frmChimlark32& w = startWith(QStringLiteral("music"), {QStringLiteral("a.wav")});
+    QSignalSpy gathered(&w.folderWatch(), &FolderWatch::Changed);
     removeFile(path(QStringLiteral("a.wav")));
     QCOMPARE(::rmdir(encodeFileName(m_music).constData()), 0);
-    QTest::qWait(2 * FolderWatch::GatherMilliseconds + 200);
+    QTRY_VERIFY_WITH_TIMEOUT(gathered.size() > 0, Settled);
+    QCOMPARE(w.filWave().ListCount(), 1);
     QTest::keyClick(&w.filWave(), Qt::Key_F5);
     QCOMPARE(w.filWave().ListCount(), 1);
     QVERIFY(m_f->fakes->messages.shown.isEmpty());

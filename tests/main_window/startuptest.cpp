@@ -11,6 +11,7 @@
 #include "widgets/label.h"
 #include "widgets/spinbutton.h"
 #include "testmain.h"
+#include "testscreen.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
 #include "unprivileged.h"
@@ -42,12 +43,19 @@ Enabling enablingOf(const frmChimlark32& w)
             w.cmdDelete().isEnabled(), w.cmdRename().isEnabled()};
 }
 
-QPoint centredFor(const QWidget& window)
+// Laid out in the installed face's units (240 x 255 twips) the window is 544 x 417 outside, its
+// height following the credits label's own: on the test screen (800 - 544) / 2 = 128 and
+// (800 - 417) / 2 = 191.5, rounded half up.
+const QRect CentredMainWindow(128, 192, 544, 417);
+
+//! Where the window is centred on the screen the test runs on: the offscreen test screen, or the
+//! private X server's 1280 x 1024, where (1280 - 544) / 2 = 368 and (1024 - 417) / 2 = 303.5.
+QRect centredHere()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = window.frameGeometry();
-    return {twips::toPixels((twips::fromPixels(screen.width()) - twips::fromPixels(frame.width())) / 2),
-            twips::toPixels((twips::fromPixels(screen.height()) - twips::fromPixels(frame.height())) / 2)};
+    if (QGuiApplication::primaryScreen()->geometry() == QRect(0, 0, 1280, 1024))
+        return {368, 304, 544, 417};
+    verifyTestScreen();
+    return CentredMainWindow;
 }
 
 } // namespace
@@ -100,7 +108,8 @@ void StartUpTest::firstRunShowsTheProgramsDirectoryCentred()
     QCOMPARE(w.filWave().List(0), QStringLiteral("a.WAV"));
     QCOMPARE(w.FileIndex(), 0);
     QCOMPARE(w.txtCopyDirectory().Text(), QString());
-    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    verifyTestScreen();
+    QCOMPARE(w.frameGeometry(), CentredMainWindow);
     const Enabling e = enablingOf(w);
     QVERIFY(e.wave && e.spin && e.copy && e.del && e.rename);
     QVERIFY(f.fakes->messages.shown.isEmpty());
@@ -118,7 +127,7 @@ void StartUpTest::savedSettingsAreRestored()
     frmChimlark32& w = f.start();
 
     QCOMPARE(w.SavedTop(), QStringLiteral("1500"));
-    QCOMPARE(w.frameGeometry().topLeft(), QPoint(twips::toPixels(750), twips::toPixels(1500)));
+    QCOMPARE(w.frameGeometry().topLeft(), QPoint(50, 100)); // 15 twips a pixel
     QCOMPARE(w.dirWave().Path(), music);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("take1.wav"));
     QCOMPARE(w.txtCopyDirectory().Text(), QStringLiteral("/somewhere/keep"));
@@ -183,7 +192,8 @@ void StartUpTest::unusableSavedPositionCentresTheWindow()
     f.saveSetting(QStringLiteral("FormLocationTop"), top);
     f.saveSetting(QStringLiteral("FormLocationLeft"), left);
     frmChimlark32& w = f.start();
-    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    verifyTestScreen();
+    QCOMPARE(w.frameGeometry(), CentredMainWindow);
 }
 
 void StartUpTest::removedSavedDirectoryShowsTheDrivesCurrentDirectory()
@@ -269,8 +279,15 @@ void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
 void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace_data()
 {
     QTest::addColumn<bool>("saved");
-    QTest::newRow("saved position") << true;
-    QTest::newRow("no saved position: centred") << false;
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<QString>("savedLeft");
+    QTest::addColumn<QString>("savedTop");
+    // 15 twips a pixel: 3000 and 1500 twips are 200 and 100 px.
+    QTest::newRow("saved position") << true << QRect(200, 100, 544, 417) << QStringLiteral("3000")
+                                    << QStringLiteral("1500");
+    const QRect centred = centredHere();
+    QTest::newRow("no saved position: centred")
+        << false << centred << QString::number(centred.x() * 15) << QString::number(centred.y() * 15);
 }
 
 // The window is placed before the drive message of the start-up; a message box's event loop
@@ -278,6 +295,9 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace_data()
 void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
 {
     QFETCH(bool, saved);
+    QFETCH(QRect, expected);
+    QFETCH(QString, savedLeft);
+    QFETCH(QString, savedTop);
     MainWindowFixture f;
     const QString card = f.dir.createDirectory(QStringLiteral("card"));
     const QString rec = f.dir.createDirectory(QStringLiteral("card/rec"));
@@ -309,17 +329,11 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry().topLeft(), placed, 2000);
-    if (saved)
-        QCOMPARE(placed, QPoint(twips::toPixels(3000), twips::toPixels(1500)));
-    else
-        QCOMPARE(placed, centredFor(w));
+    QCOMPARE(QRect(placed, w.frameGeometry().size()), expected);
     QVERIFY(w.close());
-    const QPoint real = w.frameGeometry().topLeft();
-    QCOMPARE(real, placed);
-    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationLeft")),
-             QString::number(qRound(twips::fromPixels(real.x()))));
-    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationTop")),
-             QString::number(qRound(twips::fromPixels(real.y()))));
+    QCOMPARE(w.frameGeometry().topLeft(), placed);
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationLeft")), savedLeft);
+    QCOMPARE(f.savedSetting(QStringLiteral("FormLocationTop")), savedTop);
 }
 
 void StartUpTest::directoryWithoutWavesDisablesTheCommands()
@@ -564,7 +578,8 @@ void StartUpTest::corruptOrUnreadableSettingsStillStart()
     QCOMPARE(w.dirWave().Path(), f.application.path);
     QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("a.wav"));
     QCOMPARE(w.txtCopyDirectory().Text(), QString());
-    QCOMPARE(w.frameGeometry().topLeft(), centredFor(w));
+    verifyTestScreen();
+    QCOMPARE(w.frameGeometry(), CentredMainWindow);
     QVERIFY(w.close());
 }
 
