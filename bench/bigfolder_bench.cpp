@@ -13,6 +13,9 @@
 //   bigfolder_bench make DIR N        makes DIR with N *.wav + N others, as the folders above.
 //   bigfolder_bench large DIR         loads the folder DIR (however it was made): the time, the
 //                                     longest event-loop stall, RSS over the one-file folder.
+//   bigfolder_bench shown [N]         the longest event-loop stall while the list takes and lays out
+//                                     N names (default 10000000) read beforehand: the GUI thread's
+//                                     part of a very big folder, without a disk that holds one.
 //
 // The N-entry folders are those of folder_bench, made once in $CHIMLARK_BENCH_DIR (default
 // /tmp/chimlark-folder-bench), with the names created in a shuffled order.
@@ -28,6 +31,7 @@
 #include "system/systemvolumeservice.h"
 #include "media/widgetbeepservice.h"
 #include "widgets/widgetservices.h"
+#include "core/naturalorder.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -347,6 +351,32 @@ int large(const char* self, const char* folder)
     return 0;
 }
 
+int shown(int count)
+{
+    const QString folder = QString::fromStdString(oneFileFolder());
+    Program program(folder);
+    settle(500);
+    chimlark::NameList names;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = waveName(i);
+        names.append(name.data(), qsizetype(name.size()));
+    }
+    chimlark::sortNatural(names);
+    chimlark::FileListBox& list = program.window.filWave();
+    StallMeter stall;
+    stall.start();
+    const Clock::time_point start = Clock::now();
+    list.offerListing(folder, list.Pattern(), std::move(names));
+    list.setPath(folder);
+    list.viewport()->repaint();
+    const double shownMs = msSince(start);
+    // The rest of the rows are placed in slices meanwhile.
+    settle(std::max(2000, count / 1000));
+    std::printf("listed %d, shown in %.0f ms; longest stall %.1f ms\n", list.ListCount(), shownMs,
+                stall.longest());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -357,8 +387,10 @@ int main(int argc, char** argv)
         ensureFolder(argv[2], std::atoi(argv[3]));
         return 0;
     }
-    if (mode != "memory" && mode != "follow" && mode != "large" && mode != "memory-child") {
-        std::fprintf(stderr, "usage: %s memory [N...] | follow [N] [seconds] | make DIR N | large DIR\n",
+    if (mode != "memory" && mode != "follow" && mode != "large" && mode != "shown" &&
+        mode != "memory-child") {
+        std::fprintf(stderr,
+                     "usage: %s memory [N...] | follow [N] [seconds] | make DIR N | large DIR | shown [N]\n",
                      argv[0]);
         return 2;
     }
@@ -373,5 +405,7 @@ int main(int argc, char** argv)
         return memoryChild(argv[2]);
     if (mode == "follow")
         return follow(argc > 2 ? std::atoi(argv[2]) : 200000, argc > 3 ? std::atoi(argv[3]) : 30);
+    if (mode == "shown")
+        return shown(argc > 2 ? std::atoi(argv[2]) : 10000000);
     return large(argv[0], argv[2]);
 }

@@ -226,10 +226,15 @@ QString textAt(const char* arena, quint32 offset)
 }
 
 //! Runs f(from, to) over slices of [0, count), on several threads for a big count.
-template <typename F> void inSlices(std::ptrdiff_t count, F f)
+unsigned sliceCount(std::ptrdiff_t count)
 {
     static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts = count < parallelThreshold ? 1u : std::min(hardware, 8u);
+    return count < parallelThreshold ? 1u : std::min(hardware, 8u);
+}
+
+template <typename F> void inSlices(std::ptrdiff_t count, F f)
+{
+    const unsigned parts = sliceCount(count);
     if (parts == 1) {
         f(std::ptrdiff_t(0), count);
         return;
@@ -273,7 +278,12 @@ void sortNamesByChunks(NameEntry* first, NameEntry* last, const char* arena, std
     // several threads.
     inSlices(last - first, [=](std::ptrdiff_t from, std::ptrdiff_t to) {
         ByteKey key;
+        // The names lie in the order they were read, not in this one: each would wait on memory
+        // alone, so the names a few entries on are asked for meanwhile.
+        constexpr std::ptrdiff_t Ahead = 16;
         for (NameEntry* it = first + from; it != first + to; ++it) {
+            if (it + Ahead < first + to && (it[Ahead].held & InTiedRun))
+                __builtin_prefetch(arena + it[Ahead].offset);
             if (it->held & InTiedRun) {
                 const quint32 marks = it->held;
                 loadNameChunk(*it, arena, depth + 1, key);
@@ -282,17 +292,37 @@ void sortNamesByChunks(NameEntry* first, NameEntry* last, const char* arena, std
         }
     });
     // Each tied run is then sorted by its next chunks, its marks taken off.
-    for (NameEntry* it = first; it != last;) {
-        if (!(it->held & StartsTiedRun)) {
-            ++it;
-            continue;
+    const auto sortRuns = [=](NameEntry* from, NameEntry* to) {
+        for (NameEntry* it = from; it != to;) {
+            if (!(it->held & StartsTiedRun)) {
+                ++it;
+                continue;
+            }
+            NameEntry* run = it;
+            it->held &= ~(InTiedRun | StartsTiedRun);
+            for (++it; it != to && (it->held & InTiedRun) && !(it->held & StartsTiedRun); ++it)
+                it->held &= ~InTiedRun;
+            sortNamesByChunks(run, it, arena, depth + 1);
         }
-        NameEntry* run = it;
-        it->held &= ~(InTiedRun | StartsTiedRun);
-        for (++it; it != last && (it->held & InTiedRun) && !(it->held & StartsTiedRun); ++it)
-            it->held &= ~InTiedRun;
-        sortNamesByChunks(run, it, arena, depth + 1);
+    };
+    // Runs are sorted apart from each other: a big list's on several threads, each slice of the
+    // list ending where a run ends.
+    const unsigned parts = sliceCount(last - first);
+    if (parts == 1) {
+        sortRuns(first, last);
+        return;
     }
+    std::vector<NameEntry*> bounds(parts + 1, last);
+    bounds[0] = first;
+    for (unsigned p = 1; p < parts; ++p) {
+        NameEntry* bound = std::max(first + (last - first) * p / parts, bounds[p - 1]);
+        while (bound != last && (bound->held & InTiedRun) && !(bound->held & StartsTiedRun))
+            ++bound;
+        bounds[p] = bound;
+    }
+    std::vector<std::jthread> workers;
+    for (unsigned p = 0; p < parts; ++p)
+        workers.emplace_back(sortRuns, bounds[p], bounds[p + 1]);
 }
 
 } // namespace

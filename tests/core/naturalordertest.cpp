@@ -133,6 +133,9 @@ void NaturalOrderTest::largeListsAgreeWithPairwiseOrder_data()
     QTest::newRow("short stem, slices") << QStringLiteral("t") << 60000;
     QTest::newRow("stem longer than a chunk") << QStringLiteral("Kick_Acoustic_Room_") << 60000;
     QTest::newRow("stem ending at a chunk border") << QStringLiteral("ABCDEFG") << 30000;
+    // Ties on the first chunk in runs of some thousands, sorted on several threads: slices end
+    // where runs end.
+    QTest::newRow("tied runs across slice borders") << QStringLiteral("Kick_") << 60000;
     QTest::newRow("Japanese stem") << QStringLiteral("テイク・ドラム") << 30000;
 }
 
