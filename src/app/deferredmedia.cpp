@@ -85,7 +85,7 @@ void MediaLoader::openInBackground(QObject* receiver, std::function<void()> sett
     s.opened = promise->get_future().share();
     // The call is queued to an object that never goes, made on this thread: the thread may end
     // after the receiver, and even after the application.
-    static QObject* const handOver = new QObject;
+    static auto* const handOver = new QObject;
     std::thread([promise, guard = QPointer<QObject>(receiver), settled = std::move(settled)] {
         promise->set_value(openModule());
         QMetaObject::invokeMethod(

@@ -90,7 +90,7 @@ private:
 
 //! Big enough that the system calls are a small part of a big folder's read (some 30 000 entries
 //! a call); its pages are touched only as far as a call fills them.
-constexpr std::size_t ReadBufferBytes = 1024 * 1024;
+constexpr std::size_t ReadBufferBytes = std::size_t(1024) * 1024;
 
 //! The layout the kernel writes for getdents64.
 struct KernelDirent

@@ -60,7 +60,7 @@ QStringList listSubdirectories(const QString& directory);
 
 //! Below this size a directory (some 8 000 entries) is read quicker than a thread and a local event
 //! loop start, and well within a frame.
-constexpr qint64 SmallDirectoryBytes = 256 * 1024;
+constexpr qint64 SmallDirectoryBytes = qint64(256) * 1024;
 
 //! Whether the directory is small enough to read at once, without a worker thread: its size in
 //! bytes (which grows with its entries on most file systems) is below the limit.

@@ -59,7 +59,7 @@ void FolderWatch::setFolder(const QString& path)
     int watch = -1;
     const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
     m_adding = true;
-    if (m_runWork && !isSmallDirectory(path, 4 * 1024 * 1024))
+    if (m_runWork && !isSmallDirectory(path, qint64(4) * 1024 * 1024))
         m_runWork(add);
     else
         add();

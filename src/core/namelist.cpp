@@ -18,7 +18,7 @@ namespace {
 
 std::size_t pageSize()
 {
-    static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
+    static const auto size = std::size_t(sysconf(_SC_PAGESIZE));
     return size;
 }
 
@@ -146,7 +146,7 @@ void NameList::setOffsetAt(qsizetype i, std::uint32_t offset)
 QByteArrayView NameList::bytes(qsizetype i) const
 {
     const char* name = m_arena.data() + offsetAt(i);
-    return QByteArrayView(name, qsizetype(std::strlen(name)));
+    return {name, qsizetype(std::strlen(name))};
 }
 
 QString NameList::name(qsizetype i) const
@@ -223,7 +223,7 @@ void NameList::removeAt(qsizetype index)
     --m_count;
     m_offsets.resize(std::size_t(m_count) * sizeof(std::uint32_t));
     // A folder that keeps changing must not grow the arena for ever.
-    if (m_unused > 64 * 1024 && m_unused > m_arena.size() / 2)
+    if (m_unused > std::size_t(64) * 1024 && m_unused > m_arena.size() / 2)
         compact();
 }
 

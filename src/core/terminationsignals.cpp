@@ -25,7 +25,7 @@ void onSignal(int signalNumber)
     const int saved = errno;
     const int fd = g_writeEnd.load();
     if (fd >= 0) {
-        const unsigned char byte = static_cast<unsigned char>(signalNumber);
+        const auto byte = static_cast<unsigned char>(signalNumber);
         // A full pipe already holds a request: this one adds nothing.
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }

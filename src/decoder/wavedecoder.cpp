@@ -179,7 +179,7 @@ bool WaveDecoder::open(const QString& path)
     m_position = 0;
     m_unmovedFrames = 0;
     // An ADPCM decoder holds a block, read at once, and gives it out over many calls.
-    m_maxUnmovedFrames = 2 * std::max(header->samplesPerBlock, 1);
+    m_maxUnmovedFrames = 2 * std::int64_t(std::max(header->samplesPerBlock, 1));
     m_fileOffset = m_source.offset;
     return true;
 }

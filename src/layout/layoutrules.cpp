@@ -55,22 +55,22 @@ Expr::Expr(double constant) : m_compute([constant] { return constant; }) {}
 
 Expr operator+(const Expr& a, const Expr& b)
 {
-    return combine(a, b, std::plus<double>());
+    return combine(a, b, std::plus<>());
 }
 
 Expr operator-(const Expr& a, const Expr& b)
 {
-    return combine(a, b, std::minus<double>());
+    return combine(a, b, std::minus<>());
 }
 
 Expr operator*(const Expr& a, const Expr& b)
 {
-    return combine(a, b, std::multiplies<double>());
+    return combine(a, b, std::multiplies<>());
 }
 
 Expr operator/(const Expr& a, const Expr& b)
 {
-    return combine(a, b, std::divides<double>());
+    return combine(a, b, std::divides<>());
 }
 
 Expr Top(const QWidget& control)

@@ -82,7 +82,7 @@ void convertSamples(const float* from, std::size_t count, char* to, double scale
     const double high = std::numeric_limits<Sample>::max();
     for (std::size_t i = 0; i < count; ++i) {
         const double value = std::clamp(std::round(double(from[i]) * scale + offset), low, high);
-        const Sample sample = Sample(value);
+        const auto sample = Sample(value);
         std::memcpy(to + i * sizeof(Sample), &sample, sizeof(Sample));
     }
 }
@@ -293,7 +293,7 @@ private:
             if (m_frameOffset == m_frameCount && !decodeBlock())
                 break;
             const qint64 room = m_sink->bytesFree() / m_frameBytes;
-            const std::int64_t frames = std::min<std::int64_t>({room, left, m_frameCount - m_frameOffset});
+            const auto frames = std::min<std::int64_t>({room, left, m_frameCount - m_frameOffset});
             if (frames > 0) {
                 const std::int64_t done = m_fadeFrames - left;
                 left -= writeFrames(frames, 1.0 - step * double(done), step);

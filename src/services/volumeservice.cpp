@@ -33,7 +33,7 @@ QString VolumeService::currentDirectory(const QString& root)
     const auto it = m_currentDirectories.constFind(root);
     if (it != m_currentDirectories.constEnd())
         return it.value();
-    const QString working = currentPath();
+    QString working = currentPath();
     if (driveOf(working) == root)
         return working;
     return root;

@@ -155,8 +155,8 @@ void writeAll(int to, const char* data, size_t size)
 
 // Chunks small enough that progress and a cancel are seen within a fraction of a second on a slow
 // card, large enough that the calls cost nothing next to the data.
-constexpr size_t KernelChunk = 8 * 1024 * 1024;
-constexpr size_t BufferSize = 256 * 1024;
+constexpr size_t KernelChunk = size_t(8) * 1024 * 1024;
+constexpr size_t BufferSize = size_t(256) * 1024;
 
 //! Counts the bytes copied and tells the caller's progress of them; a cancel it asks for ends the
 //! copy where that is harmless.
@@ -422,7 +422,7 @@ QByteArray trashRecord(const QByteArray& path, const QByteArray& top)
     if (!top.isEmpty())
         original = path.mid(top == "/" ? 1 : top.size() + 1);
     char* escaped = g_uri_escape_string(original.constData(), "/", FALSE);
-    const QByteArray record =
+    QByteArray record =
         "[Trash Info]\nPath=" + QByteArray(escaped) + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
     g_free(escaped);

@@ -11,7 +11,7 @@ Frame::Frame(const QString& caption, QWidget* parent) : QGroupBox(caption, paren
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Frame::setFollowingControls(QList<QWidget*> controls)
+void Frame::setFollowingControls(const QList<QWidget*>& controls)
 {
     m_following.clear();
     for (QWidget* control : controls)

@@ -16,7 +16,7 @@ public:
 
     //! The controls that follow the frame in tab order; the access key focuses the first that can
     //! take the focus.
-    void setFollowingControls(QList<QWidget*> controls);
+    void setFollowingControls(const QList<QWidget*>& controls);
 
 protected:
     bool event(QEvent* event) override;

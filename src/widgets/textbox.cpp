@@ -67,7 +67,7 @@ int MultiLineTextBox::SelStart() const
 void MultiLineTextBox::setSelStart(int position)
 {
     QTextCursor cursor(document());
-    const int end = Text().size();
+    const qsizetype end = Text().size();
     if (position >= end) {
         cursor.movePosition(QTextCursor::End);
     } else {
