@@ -22,10 +22,10 @@ namespace chimlark {
 
 using namespace Qt::StringLiterals;
 
-frmFileRename::frmFileRename(const QString& directory, const QString& fileName, FontUnits units,
-                             Services services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_directory(directory),
-      m_fileName(fileName), m_units(units), m_services(services)
+frmFileRename::frmFileRename(QString directory, QString fileName, FontUnits units, Services services,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_directory(std::move(directory)), m_fileName(std::move(fileName)), m_units(units), m_services(services)
 {
     setWindowTitle(design().caption(u"frmFileRename"_s));
     setFont(defaultGothicFont());

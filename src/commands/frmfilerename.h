@@ -26,7 +26,7 @@ class frmFileRename : public QDialog
 {
     Q_OBJECT
 public:
-    frmFileRename(const QString& directory, const QString& fileName, FontUnits units, Services services,
+    frmFileRename(QString directory, QString fileName, FontUnits units, Services services,
                   QWidget* parent = nullptr);
     ~frmFileRename() override;
 
