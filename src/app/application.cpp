@@ -131,10 +131,7 @@ int runApplication(int argc, char** argv)
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
-        requestTermination();
-        window.closeWhenIdle();
-    });
+    window.closeOnTermination(termination);
     window.Load();
     new AfterFirstPaint(window, beep, sound);
     window.show();

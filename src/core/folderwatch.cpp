@@ -6,6 +6,7 @@
 
 #include "core/filenames.h"
 
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -46,8 +47,7 @@ FolderWatch::~FolderWatch()
 
 void FolderWatch::setFolder(const QString& path)
 {
-    // A second request while the first is adding the watch (its local loop runs) is the same one.
-    if (path == m_folder && (isWatching() || path.isEmpty() || m_adding))
+    if (path == m_folder && (isWatching() || path.isEmpty()))
         return;
     unwatch();
     m_folder = path;
@@ -58,17 +58,18 @@ void FolderWatch::setFolder(const QString& path)
     const QByteArray encoded = encodeFileName(path);
     int watch = -1;
     const auto add = [&] { watch = inotify_add_watch(m_fd, encoded.constData(), EntryEvents); };
-    m_adding = true;
-    if (m_runWork && !isSmallDirectory(path, qint64(4) * 1024 * 1024))
+    if (m_runWork && !isSmallDirectory(path, qint64(4) * 1024 * 1024)) {
+        // The new watch is known only once the work has returned: until then its events wait in
+        // the kernel, or what the runner's loop runs would read them as those of a watch replaced.
+        m_adding = true;
+        m_notifier->setEnabled(false);
+        const auto resume = qScopeGuard([this] {
+            m_adding = false;
+            m_notifier->setEnabled(true);
+        });
         m_runWork(add);
-    else
+    } else {
         add();
-    m_adding = false;
-    if (m_folder != path) {
-        // Another folder was asked for meanwhile, and is watched instead.
-        if (watch >= 0 && watch != m_watch)
-            inotify_rm_watch(m_fd, watch);
-        return;
     }
     m_watch = watch;
 }
@@ -86,6 +87,8 @@ void FolderWatch::unwatch()
 
 FolderWatch::Seen FolderWatch::takeEvents()
 {
+    if (m_adding)
+        return Seen::Nothing;
     alignas(inotify_event) char buffer[16384];
     Seen seen = Seen::Nothing;
     for (;;) {

@@ -38,7 +38,8 @@ public:
     explicit FolderWatch(QObject* parent = nullptr);
     ~FolderWatch() override;
 
-    //! How a slow step (adding the watch of a big folder) is run; by default, at once.
+    //! How a slow step (adding the watch of a big folder) is run; by default, at once. A runner
+    //! that runs an event loop meanwhile must not let setFolder be called in it again.
     using WorkRunner = std::function<void(const std::function<void()>&)>;
     void setWorkRunner(WorkRunner runner) { m_runWork = std::move(runner); }
 
@@ -81,7 +82,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_gather;
     Seen m_pending = Seen::Nothing; //!< since the gathering began
-    bool m_adding = false;          //!< the watch is being added
+    bool m_adding = false;          //!< the watch is being added: its events wait until it is known
     bool m_whole = false;           //!< until the changes are taken
     WorkRunner m_runWork;
     QSet<QByteArray> m_names; //!< until the changes are taken

@@ -30,6 +30,7 @@
 #include "services/messageboxservice.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
+#include "core/terminationsignals.h"
 #include "services/pointerservice.h"
 #include "layout/screencentre.h"
 #include "services/settingsstore.h"
@@ -238,10 +239,9 @@ void frmChimlark32::connectEvents()
     connect(m_filWave, &FileListBox::DblClick, this, &frmChimlark32::PlayWave);
     connect(m_filWave, &FileListBox::SelectionLost, this, &frmChimlark32::filWave_Click);
     // Once the list is shown: adding a watch makes the kernel walk the folder's entries.
-    connect(
-        m_filWave, &FileListBox::PathChange, this, [this] { m_folderWatch->setFolder(m_filWave->Path()); },
-        Qt::QueuedConnection);
-    connect(m_folderWatch, &FolderWatch::Changed, this, &frmChimlark32::FollowDisk);
+    connect(m_filWave, &FileListBox::PathChange, this,
+            [this] { postWhenNoJob(this, [this] { m_folderWatch->setFolder(m_filWave->Path()); }); });
+    connect(m_folderWatch, &FolderWatch::Changed, this, &frmChimlark32::folderChanged);
     connect(m_filWave, &FileListBox::Reading, m_folderWatch, &FolderWatch::coverChanges);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(reread, &QShortcut::activated, this, [this] {
@@ -307,8 +307,7 @@ void frmChimlark32::Load()
         setGeometry(m_placement);
     // Once the list shows (adding a watch makes the kernel walk the folder's entries); the path
     // change's own request, if any, is the same one.
-    QMetaObject::invokeMethod(
-        this, [this] { m_folderWatch->setFolder(m_filWave->Path()); }, Qt::QueuedConnection);
+    postWhenNoJob(this, [this] { m_folderWatch->setFolder(m_filWave->Path()); });
     m_cmdExit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -360,19 +359,18 @@ void frmChimlark32::FollowDisk()
         m_followPending = true;
         return;
     }
-    // A folder is being read (its timers still run): the list follows once the load is over.
-    if (isLoadingDirectory()) {
-        m_followPending = true;
-        QTimer::singleShot(m_folderWatch->gatherInterval(), this, &frmChimlark32::FollowDisk);
-        return;
-    }
     // A dialog of the window's own (help aside) holds the list still until it closes.
     if (QApplication::activeModalWidget()) {
         m_followPending = true;
-        QTimer::singleShot(m_folderWatch->gatherInterval(), this, &frmChimlark32::FollowDisk);
+        QTimer::singleShot(m_folderWatch->gatherInterval(), this, &frmChimlark32::folderChanged);
         return;
     }
     followDiskNow();
+}
+
+void frmChimlark32::folderChanged()
+{
+    whenNoJob(this, [this] { FollowDisk(); });
 }
 
 void frmChimlark32::followDiskNow()
@@ -401,7 +399,8 @@ void frmChimlark32::followDiskNow()
 void frmChimlark32::dragEnterEvent(QDragEnterEvent* event)
 {
     const QStringList paths = pathsOfUriList(event->mimeData()->data(QStringLiteral("text/uri-list")));
-    if (m_busy == 0 && paths.size() == 1 && isOpenablePath(paths.first())) {
+    // A dialog of the window's own holds it still; a job holds the drop until it ends.
+    if (!QApplication::activeModalWidget() && paths.size() == 1 && isOpenablePath(paths.first())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
@@ -412,7 +411,7 @@ void frmChimlark32::dragEnterEvent(QDragEnterEvent* event)
 void frmChimlark32::dropEvent(QDropEvent* event)
 {
     const QStringList paths = pathsOfUriList(event->mimeData()->data(QStringLiteral("text/uri-list")));
-    if (m_busy > 0 || paths.size() != 1 || !isOpenablePath(paths.first())) {
+    if (QApplication::activeModalWidget() || paths.size() != 1 || !isOpenablePath(paths.first())) {
         event->ignore();
         return;
     }
@@ -503,6 +502,15 @@ void frmChimlark32::closeEvent(QCloseEvent* event)
 {
     Unload();
     event->accept();
+}
+
+void frmChimlark32::closeOnTermination(const TerminationSignals& termination)
+{
+    connect(&termination, &TerminationSignals::received, this, [this] {
+        // At once, so that a copy under way stops; the window closes once no job runs.
+        requestTermination();
+        whenNoJob(this, [this] { closeWhenIdle(); });
+    });
 }
 
 void frmChimlark32::closeWhenIdle()

@@ -23,6 +23,7 @@ class Frame;
 class Label;
 class MultiLineTextBox;
 class SpinButton;
+class TerminationSignals;
 class TextBox;
 class WindowKeys;
 struct FileCommandContext;
@@ -105,6 +106,9 @@ public:
     //! stops where that is harmless (the termination request cancels it), a dialog of the window's
     //! closes unanswered, as with Escape. For the signals of a logout.
     void closeWhenIdle();
+    //! On each of these signals, asks for the program's end (requestTermination), then
+    //! closeWhenIdle once no job runs.
+    void closeOnTermination(const TerminationSignals& termination);
 
 signals:
     //! The window has closed and saved its settings: the program ends.
@@ -135,6 +139,8 @@ private:
     FileCommandContext commandContext();
     void describeControls();
     void followDiskNow();
+    //! FollowDisk, held while a job runs.
+    void folderChanged();
 
     //! Marks a handler under way: the list follows the disk only once the outermost one ends.
     class Busy

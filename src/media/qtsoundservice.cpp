@@ -3,7 +3,7 @@
 #include "media/qtsoundservice.h"
 
 #include "services/beepservice.h"
-#include "widgets/inputblocker.h"
+#include "widgets/backgroundwork.h"
 #include "decoder/wavedecoder.h"
 #include "decoder/waveinfo.h"
 
@@ -441,7 +441,7 @@ void QtSoundService::play(const QString& path)
         PlaybackControl control;
         QEventLoop waiting;
         // Outlives the sinks: a sink's destructor processes events.
-        InputBlocker blocker([&control] { control.stop(); });
+        JobScope job([&control] { control.stop(); });
         m_lastSink.reset();
         std::unique_ptr<QThread> thread(QThread::create([&] {
             Playback playback(decoder, device, format);

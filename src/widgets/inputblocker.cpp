@@ -75,9 +75,6 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TabletRelease:
     case QEvent::NativeGesture:
     case QEvent::Gesture:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
         return !isAllowed(watched);
     default:
         return false;

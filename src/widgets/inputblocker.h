@@ -16,7 +16,7 @@ namespace chimlark {
 //!
 //! Input to the window `allowed` and its children still arrives, whether it comes to a widget or,
 //! as real input does, first to the window's QWindow: a progress window's Cancel button stays
-//! usable while everything else waits.
+//! usable while everything else waits. A drag and its drop pass: a job holds the drop (JobScope).
 class InputBlocker : public QObject
 {
 public:
@@ -29,10 +29,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     bool isAllowed(QObject* watched) const;
 
+private:
     std::function<void()> m_onEscape;
     QPointer<QWidget> m_allowed;
 };
