@@ -21,17 +21,17 @@
 // /tmp/chimlark-folder-bench), with the names created in a shuffled order.
 
 #include "benchfolder.h"
-#include "widgets/dirlistbox.h"
-#include "widgets/filelistbox.h"
+#include "core/naturalorder.h"
 #include "main_window/frmchimlark32.h"
-#include "system/inisettingsstore.h"
-#include "system/posixfileservice.h"
 #include "media/giotrash.h"
 #include "media/qtsoundservice.h"
-#include "system/systemvolumeservice.h"
 #include "media/widgetbeepservice.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "system/systemvolumeservice.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
 #include "widgets/widgetservices.h"
-#include "core/naturalorder.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -10,15 +10,15 @@
 // benchmark says so and skips.
 
 #include "core/applicationinfo.h"
-#include "widgets/commandbutton.h"
 #include "fakeservices.h"
-#include "widgets/filelistbox.h"
 #include "main_window/frmchimlark32.h"
-#include "widgets/textbox.h"
-#include "system/posixfileservice.h"
 #include "media/giotrash.h"
 #include "services/settingsstore.h"
+#include "system/posixfileservice.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
+#include "widgets/textbox.h"
 
 #include <QApplication>
 #include <QDir>

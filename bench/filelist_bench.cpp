@@ -8,8 +8,8 @@
 // is a load within 3 times the bare scan: the ratio is printed at the end.
 
 #include "core/directoryscan.h"
-#include "widgets/filelistbox.h"
 #include "core/naturalorder.h"
+#include "widgets/filelistbox.h"
 
 #include <QApplication>
 #include <QByteArray>

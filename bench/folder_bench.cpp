@@ -10,15 +10,15 @@
 // Optional argument: the largest size to run (default 1000000).
 
 #include "benchfolder.h"
-#include "widgets/dirlistbox.h"
-#include "widgets/filelistbox.h"
 #include "main_window/frmchimlark32.h"
-#include "system/inisettingsstore.h"
-#include "system/posixfileservice.h"
 #include "media/giotrash.h"
 #include "media/qtsoundservice.h"
-#include "system/systemvolumeservice.h"
 #include "media/widgetbeepservice.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "system/systemvolumeservice.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
 #include "widgets/widgetservices.h"
 
 #include <QApplication>

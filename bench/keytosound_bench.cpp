@@ -8,15 +8,15 @@
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
 #include "desktopsupport.h"
-#include "widgets/filelistbox.h"
 #include "main_window/frmchimlark32.h"
-#include "system/inisettingsstore.h"
-#include "system/posixfileservice.h"
 #include "media/giotrash.h"
 #include "media/qtsoundservice.h"
-#include "widgets/spinbutton.h"
-#include "system/systemvolumeservice.h"
 #include "media/widgetbeepservice.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "system/systemvolumeservice.h"
+#include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
 #include "widgets/widgetservices.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 // paplay's over its whole run (read from its zombie, before it is reaped). Both also as a steady
 // rate, from one second after the start to the end, which leaves out each one's start-up.
 
-#include "services/beepservice.h"
 #include "media/qtsoundservice.h"
+#include "services/beepservice.h"
 
 #include <QApplication>
 #include <QDir>

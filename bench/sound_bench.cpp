@@ -9,8 +9,8 @@
 // call, or from the start of paplay. Both go through the same sink and the same recording, whose
 // own latency (about 10 ms blocks) is in both figures alike.
 
-#include "services/beepservice.h"
 #include "media/qtsoundservice.h"
+#include "services/beepservice.h"
 #include "wavebytes.h"
 
 #include <QApplication>

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <fnmatch.h>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <filesystem>
+#include <fnmatch.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>

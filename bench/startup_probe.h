@@ -5,9 +5,9 @@
 // microseconds, after which the process ends at once.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QAbstractItemView>
 #include <QWidget>
 
 #include <cstdio>

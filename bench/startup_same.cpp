@@ -3,8 +3,8 @@
 // A third anchor of the start-up bench: a window with the same kinds of widgets as the program's,
 // the same captions in the same face and the theme's folder icons, and no program logic (no
 // settings, no folder read, no services).
-#include "widgets/fonts.h"
 #include "startup_probe.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // A second anchor of the start-up bench: the bare window with the text it must draw, a frame's
 // caption in the interface's face. The bare window draws nothing, so it never starts fontconfig,
 // matches a face or loads a glyph.
-#include "widgets/fonts.h"
 #include "startup_probe.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Opens the input as a sound file and decodes it to the end, as playback does.
-#include "memoryfile.h"
 #include "decoder/wavedecoder.h"
+#include "memoryfile.h"
 
 #include <cstdlib>
 #include <vector>

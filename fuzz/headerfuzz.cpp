@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Reads the input's header as the file list's tooltip and the decoder do.
-#include "memoryfile.h"
 #include "core/waveheader.h"
 #include "decoder/waveinfo.h"
+#include "memoryfile.h"
 
 #include <cstdlib>
 

@@ -2,20 +2,20 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // Renders the three windows to PNG files, as a person would see them, for the README and for
 // checking the layout by eye. Usage: chimlark-render <output directory> <directory with WAVE files>
+#include "app/translations.h"
+#include "commands/frmfilerename.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "core/paths.h"
+#include "main_window/frmchimlark32.h"
+#include "media/giotrash.h"
+#include "media/widgetbeepservice.h"
+#include "services/soundservice.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "system/systemvolumeservice.h"
 #include "widgets/commandbutton.h"
 #include "widgets/filelistbox.h"
-#include "main_window/frmchimlark32.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
-#include "commands/frmfilerename.h"
-#include "system/inisettingsstore.h"
-#include "core/paths.h"
-#include "system/posixfileservice.h"
-#include "media/giotrash.h"
-#include "services/soundservice.h"
 #include "widgets/textbox.h"
-#include "app/translations.h"
-#include "system/systemvolumeservice.h"
-#include "media/widgetbeepservice.h"
 #include "widgets/widgetservices.h"
 
 #include <QApplication>

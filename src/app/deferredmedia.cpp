@@ -3,8 +3,8 @@
 #include "app/deferredmedia.h"
 
 #include "app/executablepath.h"
-#include "media/mediamodule.h"
 #include "core/platformerror.h"
+#include "media/mediamodule.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
-#include <link.h>
 #include <future>
+#include <link.h>
 #include <mutex>
 #include <string>
 #include <thread>

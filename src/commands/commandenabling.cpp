@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/commandenabling.h"
 
+#include "commands/filecommandcontext.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
-#include "commands/filecommandcontext.h"
 #include "widgets/filelistbox.h"
 #include "widgets/spinbutton.h"
 #include "widgets/textbox.h"

@@ -2,15 +2,15 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/frmcopyprogress.h"
 
-#include "widgets/commandbutton.h"
-#include "layout/dialoglayouts.h"
 #include "core/filenames.h"
-#include "widgets/fonts.h"
-#include "services/fileservice.h"
-#include "widgets/inputblocker.h"
 #include "core/terminationsignals.h"
-#include "widgets/twips.h"
+#include "layout/dialoglayouts.h"
+#include "services/fileservice.h"
 #include "widgets/backgroundwork.h"
+#include "widgets/commandbutton.h"
+#include "widgets/fonts.h"
+#include "widgets/inputblocker.h"
+#include "widgets/twips.h"
 
 #include <QFontMetrics>
 #include <QLabel>

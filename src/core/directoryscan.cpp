@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <dirent.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "layout/fontunits.h"
 
-#include "widgets/fonts.h"
-#include "widgets/label.h"
 #include "core/platformerror.h"
 #include "core/qint16math.h"
+#include "widgets/fonts.h"
+#include "widgets/label.h"
 #include "widgets/twips.h"
 
 #include <climits>

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "layout/mainwindowlayout.h"
 
-#include "widgets/label.h"
 #include "layout/layoutrules.h"
+#include "widgets/label.h"
 
 namespace chimlark {
 

@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "media/qtsoundservice.h"
 
-#include "services/beepservice.h"
-#include "widgets/backgroundwork.h"
 #include "decoder/wavedecoder.h"
 #include "decoder/waveinfo.h"
+#include "services/beepservice.h"
+#include "widgets/backgroundwork.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -22,8 +22,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>

@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>

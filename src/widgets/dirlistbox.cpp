@@ -3,13 +3,13 @@
 #include "widgets/dirlistbox.h"
 
 #include "core/directoryscan.h"
-#include "widgets/filelistbox.h"
 #include "core/filenames.h"
 #include "core/logging.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
 #include "services/volumeservice.h"
 #include "widgets/backgroundwork.h"
+#include "widgets/filelistbox.h"
 
 #include <QApplication>
 #include <QHeaderView>

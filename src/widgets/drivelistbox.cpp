@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/drivelistbox.h"
 
-#include "widgets/accessibility.h"
 #include "core/filenames.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
 #include "services/volumeservice.h"
+#include "widgets/accessibility.h"
 
 #include <QStorageInfo>
 

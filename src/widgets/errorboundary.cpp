@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/errorboundary.h"
 
-#include "widgets/dirlistbox.h"
-#include "services/messageboxservice.h"
 #include "core/platformerror.h"
+#include "services/messageboxservice.h"
+#include "widgets/dirlistbox.h"
 
 #include <exception>
 

@@ -8,13 +8,13 @@
 #include "core/paths.h"
 #include "core/platformerror.h"
 
-#include "widgets/inputblocker.h"
 #include "widgets/backgroundwork.h"
+#include "widgets/inputblocker.h"
 
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QThreadPool>
 #include <QMouseEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>

@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "app/commandline.h"
 
-#include "widgets/dirlistbox.h"
-#include "widgets/filelistbox.h"
 #include "core/filenames.h"
 #include "mainwindowfixture.h"
 #include "testmain.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
 
 #include <QProcess>
 #include <QTest>

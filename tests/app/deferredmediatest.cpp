@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "app/deferredmedia.h"
 
-#include "fakeservices.h"
 #include "core/platformerror.h"
+#include "fakeservices.h"
 #include "system/posixfileservice.h"
 #include "testdir.h"
 #include "testmain.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/activitylog.h"
-#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "widgets/filelistbox.h"
 #include "commands/frmfilerename.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
 

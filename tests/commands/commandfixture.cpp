@@ -2,14 +2,14 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commandfixture.h"
 
-#include "widgets/commandbutton.h"
 #include "commands/commandenabling.h"
-#include "widgets/dirlistbox.h"
 #include "commands/filecommands.h"
+#include "unprivileged.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
 #include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
-#include "unprivileged.h"
 
 #include <QApplication>
 #include <QDir>

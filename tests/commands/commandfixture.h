@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "fakeservices.h"
 #include "commands/filecommandcontext.h"
+#include "fakeservices.h"
 #include "testdir.h"
 #include "unprivileged.h"
 #include "widgetdriving.h"

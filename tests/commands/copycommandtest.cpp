@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "widgets/filelistbox.h"
-#include "filesizelimit.h"
 #include "commands/frmcopyprogress.h"
+#include "core/platformerror.h"
+#include "filesizelimit.h"
 #include "gatedfileservice.h"
 #include "services/messageboxservice.h"
-#include "core/platformerror.h"
 #include "services/pointerservice.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
 #include "widgets/textbox.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/commandbutton.h"
+#include "commands/frmcopyprogress.h"
 #include "core/filenames.h"
 #include "services/fileservice.h"
-#include "commands/frmcopyprogress.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
 #include "widgets/twips.h"
 
 #include <QFontMetrics>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "widgets/filelistbox.h"
-#include "services/messageboxservice.h"
 #include "core/platformerror.h"
+#include "services/messageboxservice.h"
 #include "services/pointerservice.h"
-#include "widgets/spinbutton.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
 
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/commandbutton.h"
 #include "commandfixture.h"
+#include "commands/frmfilerename.h"
+#include "core/platformerror.h"
 #include "dialogtest.h"
 #include "fakeservices.h"
-#include "widgets/fonts.h"
-#include "widgets/frame.h"
-#include "commands/frmfilerename.h"
-#include "widgets/label.h"
-#include "core/platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "testscreen.h"
+#include "widgets/commandbutton.h"
+#include "widgets/fonts.h"
+#include "widgets/frame.h"
+#include "widgets/label.h"
 #include "widgets/textbox.h"
 
 #include <QDir>

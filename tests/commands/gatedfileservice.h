@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "services/fileservice.h"
 #include "commands/frmcopyprogress.h"
+#include "services/fileservice.h"
 
 #include <QApplication>
 #include <QWidget>

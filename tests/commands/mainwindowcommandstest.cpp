@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "core/applicationinfo.h"
-#include "widgets/commandbutton.h"
 #include "commandfixture.h"
-#include "widgets/dirlistbox.h"
-#include "fakeservices.h"
-#include "widgets/filelistbox.h"
-#include "main_window/frmchimlark32.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
 #include "commands/frmcopyprogress.h"
 #include "commands/frmfilerename.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "core/applicationinfo.h"
+#include "fakeservices.h"
 #include "gatedfileservice.h"
+#include "main_window/frmchimlark32.h"
 #include "services/settingsstore.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
 #include "widgets/textbox.h"
 
 #include <QTimer>

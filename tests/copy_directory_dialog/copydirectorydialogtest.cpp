@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/commandbutton.h"
-#include "dialogtest.h"
-#include "widgets/dirlistbox.h"
-#include "widgets/drivelistbox.h"
-#include "fakeservices.h"
-#include "widgets/fonts.h"
 #include "copy_directory_dialog/frmcopydirectory.h"
 #include "core/platformerror.h"
+#include "dialogtest.h"
+#include "fakeservices.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "testscreen.h"
-#include "widgets/textbox.h"
 #include "widgetdriving.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/fonts.h"
+#include "widgets/textbox.h"
 
 #include <QDir>
 #include <QInputMethodEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
+#include "decoder/wavedecoder.h"
 #include "soundfiles.h"
 #include "testdir.h"
 #include "testenvironment.h"
-#include "decoder/wavedecoder.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

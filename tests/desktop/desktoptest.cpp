@@ -2,25 +2,25 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // The program's windows on a real X server with a window manager, and its sounds on a real sound
 // server: what the offscreen tests cannot see. Run by scripts/with-desktop.sh under a sound server.
-#include "widgets/commandbutton.h"
-#include "desktopsupport.h"
-#include "widgets/frame.h"
-#include "main_window/frmchimlark32.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
 #include "commands/frmfilerename.h"
-#include "system/inisettingsstore.h"
-#include "widgets/label.h"
-#include "system/posixfileservice.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "desktopsupport.h"
+#include "main_window/frmchimlark32.h"
+#include "media/giotrash.h"
 #include "media/qtsoundservice.h"
-#include "widgets/spinbutton.h"
+#include "media/widgetbeepservice.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
+#include "system/systemvolumeservice.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/frame.h"
+#include "widgets/label.h"
+#include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
-#include "system/systemvolumeservice.h"
-#include "media/widgetbeepservice.h"
 #include "widgets/widgetservices.h"
-#include "media/giotrash.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,16 +4,16 @@
 // its own, keys and clicks through the X server at the places its layout puts the controls, what it
 // shows read from the X server, what it does read from the disk and from the sound server's sink.
 #include "desktopsupport.h"
-#include "widgets/fonts.h"
 #include "layout/fontunits.h"
 #include "main_window/frmchimlark32.h"
-#include "system/inisettingsstore.h"
-#include "widgets/label.h"
 #include "shippedprogram.h"
+#include "system/inisettingsstore.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "widgets/twips.h"
 #include "wavebytes.h"
+#include "widgets/fonts.h"
+#include "widgets/label.h"
+#include "widgets/twips.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/fonts.h"
 #include "layout/fontunits.h"
-#include "widgets/label.h"
 #include "core/platformerror.h"
 #include "testmain.h"
+#include "widgets/fonts.h"
+#include "widgets/label.h"
 #include "widgets/twips.h"
 
 #include <QFontInfo>

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "layout/dialoglayouts.h"
 #include "fakeservices.h"
+#include "layout/dialoglayouts.h"
 #include "layout/mainwindowlayout.h"
 
 #include <QMap>

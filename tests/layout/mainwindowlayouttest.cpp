@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
+#include "layout/mainwindowlayout.h"
+#include "layoutfixtures.h"
+#include "testmain.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
 #include "widgets/filelistbox.h"
-#include "widgets/frame.h"
 #include "widgets/fonts.h"
+#include "widgets/frame.h"
 #include "widgets/label.h"
-#include "layoutfixtures.h"
-#include "layout/mainwindowlayout.h"
-#include "testmain.h"
 #include "widgets/twips.h"
 
 #include <QTest>

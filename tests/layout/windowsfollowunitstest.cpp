@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
+#include "commands/frmfilerename.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
 #include "fakeservices.h"
 #include "main_window/frmchimlark32.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
-#include "commands/frmfilerename.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "testscreen.h"

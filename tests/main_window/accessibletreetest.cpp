@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
+#include "testmain.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
 #include "widgets/label.h"
 #include "widgets/spinbutton.h"
-#include "testmain.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -2,18 +2,18 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
+#include "commands/frmfilerename.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "core/filenames.h"
+#include "core/fileuri.h"
+#include "testmain.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
 #include "widgets/filelistbox.h"
-#include "core/filenames.h"
-#include "core/fileuri.h"
 #include "widgets/frame.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
-#include "commands/frmfilerename.h"
 #include "widgets/label.h"
 #include "widgets/spinbutton.h"
-#include "testmain.h"
 #include "widgets/textbox.h"
 
 #include <QAccessible>

@@ -4,13 +4,13 @@
 // that of C).
 #include "mainwindowfixture.h"
 
-#include "widgets/commandbutton.h"
-#include "widgets/dirlistbox.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
 #include "commands/frmcopyprogress.h"
 #include "commands/frmfilerename.h"
-#include "widgets/label.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/label.h"
 #include "widgets/textbox.h"
 #include "widgets/widgetservices.h"
 

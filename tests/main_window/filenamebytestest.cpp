@@ -3,18 +3,18 @@
 #include "mainwindowfixture.h"
 
 #include "commands/activitylog.h"
+#include "commands/frmfilerename.h"
+#include "copy_directory_dialog/frmcopydirectory.h"
+#include "core/filenames.h"
+#include "services/messageboxservice.h"
+#include "services/settingsstore.h"
+#include "system/inisettingsstore.h"
+#include "testmain.h"
+#include "widgetdriving.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
-#include "core/filenames.h"
-#include "copy_directory_dialog/frmcopydirectory.h"
-#include "system/inisettingsstore.h"
-#include "services/messageboxservice.h"
-#include "commands/frmfilerename.h"
-#include "services/settingsstore.h"
-#include "testmain.h"
 #include "widgets/textbox.h"
-#include "widgetdriving.h"
 
 #include <QTimer>
 #include <QTreeWidgetItemIterator>

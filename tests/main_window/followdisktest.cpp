@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
-#include "widgets/commandbutton.h"
-#include "widgets/filelistbox.h"
 #include "core/filenames.h"
 #include "core/folderwatch.h"
-#include "widgets/spinbutton.h"
 #include "testmain.h"
+#include "widgets/commandbutton.h"
+#include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
 
 #include <QFile>

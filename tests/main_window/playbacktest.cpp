@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
+#include "core/paths.h"
+#include "testmain.h"
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
-#include "core/paths.h"
 #include "widgets/spinbutton.h"
-#include "testmain.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -2,6 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
+#include "testmain.h"
+#include "testscreen.h"
+#include "unprivileged.h"
+#include "widgetdriving.h"
 #include "widgets/commandbutton.h"
 #include "widgets/designtable.h"
 #include "widgets/dirlistbox.h"
@@ -10,12 +14,8 @@
 #include "widgets/frame.h"
 #include "widgets/label.h"
 #include "widgets/spinbutton.h"
-#include "testmain.h"
-#include "testscreen.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
-#include "unprivileged.h"
-#include "widgetdriving.h"
 
 #include <QFile>
 #include <QGuiApplication>

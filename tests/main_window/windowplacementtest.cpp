@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "mainwindowfixture.h"
 
+#include "main_window/windowplacement.h"
 #include "testmain.h"
 #include "widgets/twips.h"
-#include "main_window/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

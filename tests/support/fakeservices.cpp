@@ -2,10 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "fakeservices.h"
 
-#include "system/inisettingsstore.h"
-#include "system/posixfileservice.h"
 #include "decoder/waveinfo.h"
 #include "media/giotrash.h"
+#include "system/inisettingsstore.h"
+#include "system/posixfileservice.h"
 
 namespace chimlark::test {
 

@@ -4,10 +4,10 @@
 
 #include "core/platformerror.h"
 #include "filesizelimit.h"
+#include "media/giotrash.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "unprivileged.h"
-#include "media/giotrash.h"
 
 #include <QDateTime>
 #include <QDir>

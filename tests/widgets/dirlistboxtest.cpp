@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/dirlistbox.h"
 
-#include "fakeservices.h"
 #include "core/platformerror.h"
+#include "fakeservices.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "widgetdriving.h"
 #include "unprivileged.h"
+#include "widgetdriving.h"
 
 #include <QDir>
 #include <QSignalSpy>

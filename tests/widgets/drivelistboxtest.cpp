@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/drivelistbox.h"
 
-#include "fakeservices.h"
 #include "core/platformerror.h"
+#include "fakeservices.h"
+#include "system/systemvolumeservice.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "system/systemvolumeservice.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

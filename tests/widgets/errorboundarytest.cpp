@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/errorboundary.h"
 
+#include "core/platformerror.h"
 #include "fakeservices.h"
 #include "services/messageboxservice.h"
-#include "core/platformerror.h"
 #include "testmain.h"
 
 #include <stdexcept>

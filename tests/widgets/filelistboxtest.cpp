@@ -5,8 +5,8 @@
 #include "core/platformerror.h"
 #include "testdir.h"
 #include "testmain.h"
-#include "widgetdriving.h"
 #include "unprivileged.h"
+#include "widgetdriving.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

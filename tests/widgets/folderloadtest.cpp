@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "core/directoryscan.h"
-#include "widgets/dirlistbox.h"
-#include "widgets/filelistbox.h"
 #include "core/platformerror.h"
+#include "services/volumeservice.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "unprivileged.h"
-#include "services/volumeservice.h"
 #include "widgets/backgroundwork.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
+#include "fakeservices.h"
+#include "testdir.h"
+#include "testmain.h"
 #include "widgets/commandbutton.h"
 #include "widgets/designtable.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
-#include "fakeservices.h"
 #include "widgets/filelistbox.h"
 #include "widgets/frame.h"
 #include "widgets/label.h"
 #include "widgets/spinbutton.h"
 #include "widgets/taborder.h"
-#include "testdir.h"
-#include "testmain.h"
 #include "widgets/textbox.h"
 #include "widgets/windowkeys.h"
 

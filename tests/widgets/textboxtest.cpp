@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-#include "widgets/label.h"
 #include "widgets/textbox.h"
 #include "widgetdriving.h"
+#include "widgets/label.h"
 
 #include "testmain.h"
 
