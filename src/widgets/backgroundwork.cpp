@@ -127,7 +127,8 @@ JobScope::~JobScope()
 {
     m_filter.reset();
     if (--g_jobs == 0 && !g_held.empty())
-        (new Delivery)->deleteLater();
+        // A destructor cannot report a failed allocation; the program ends then, as anywhere else.
+        (new Delivery)->deleteLater(); // NOLINT(bugprone-unhandled-exception-at-new)
 }
 
 bool isJobRunning()
