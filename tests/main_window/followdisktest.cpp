@@ -240,7 +240,7 @@ void FollowDiskTest::changesBehindTheBackShowInTheList()
     QVERIFY(w.cmdDelete().isEnabled());
 }
 
-// The watch sees the program's own deletions too; an unchanged list must keep the specified
+// The watch sees the program's own deletions too; an unchanged list must keep its
 // FileIndex, which a copy of the last file leaves past the end.
 void FollowDiskTest::unchangedFilesLeaveTheListAlone()
 {
