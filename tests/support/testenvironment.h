@@ -32,13 +32,16 @@ inline void prepareEnvironment(const QString& home)
 
 } // namespace chimlark::test
 
-#define CHIMLARK_CORE_TEST_MAIN(TestClass)                                                                   \
+//! The main of a test run in that environment, with an application object of the given class.
+#define CHIMLARK_TEST_MAIN_WITH(ApplicationClass, TestClass)                                                 \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         QTemporaryDir home;                                                                                  \
         chimlark::test::prepareEnvironment(home.path());                                                     \
-        QCoreApplication app(argc, argv);                                                                    \
+        ApplicationClass app(argc, argv);                                                                    \
         QStandardPaths::setTestModeEnabled(true);                                                            \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \
     }
+
+#define CHIMLARK_CORE_TEST_MAIN(TestClass) CHIMLARK_TEST_MAIN_WITH(QCoreApplication, TestClass)

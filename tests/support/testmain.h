@@ -6,13 +6,4 @@
 
 #include <QApplication>
 
-#define CHIMLARK_TEST_MAIN(TestClass)                                                                        \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
-        QTemporaryDir home;                                                                                  \
-        chimlark::test::prepareEnvironment(home.path());                                                     \
-        QApplication app(argc, argv);                                                                        \
-        QStandardPaths::setTestModeEnabled(true);                                                            \
-        TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
-    }
+#define CHIMLARK_TEST_MAIN(TestClass) CHIMLARK_TEST_MAIN_WITH(QApplication, TestClass)
