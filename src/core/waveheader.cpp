@@ -202,6 +202,7 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
             size = reader.number(chunkHeader + 4, 4);
         }
         const std::int64_t body = offset + chunkHeaderSize;
+        std::uint64_t span = size; // the bytes to the next chunk, before its padding
         const bool isFormat = wave64 ? isWave64Chunk(id, "fmt ") : std::memcmp(id, "fmt ", 4) == 0;
         const bool isData = wave64 ? isWave64Chunk(id, "data") : std::memcmp(id, "data", 4) == 0;
         if (header.container == WaveContainer::Rf64 && std::memcmp(id, "ds64", 4) == 0 && size >= 16) {
@@ -217,19 +218,27 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
         } else if (isData && !haveData) {
             std::uint64_t dataSize = size;
             if (header.container == WaveContainer::Rf64 && size == 0xFFFFFFFFu && haveDs64)
-                dataSize = ds64DataSize;
+                span = dataSize = ds64DataSize;
             else if (!wave64 && (size == 0 || size == 0xFFFFFFFFu)) {
-                dataSize = std::uint64_t(fileSize); // a recording never finished: all that follows
+                span = dataSize = std::uint64_t(fileSize); // a recording never finished: all that follows
                 header.dataRunsToEnd = true;
             }
             header.dataOffset = body;
             header.dataBytes =
                 std::int64_t(std::min<std::uint64_t>(dataSize, std::uint64_t(fileSize - body)));
             haveData = true;
+        } else if (!(wave64 ? isWave64Chunk(id, "fact") : std::memcmp(id, "fact", 4) == 0) &&
+                   !(header.container == WaveContainer::Rf64 && std::memcmp(id, "ds64", 4) == 0)) {
+            header.otherChunks.push_back(offset);
         }
-        // Sizes are 64-bit here, so each step moves forward and a crafted size cannot loop back.
-        std::uint64_t next = std::uint64_t(body) + size;
-        next = wave64 ? (next + 7) / 8 * 8 : next + (size & 1);
+        // A size past the end of the file ends the walk, before a crafted one can wrap around.
+        if (span > std::uint64_t(fileSize - body)) {
+            header.chunksEnd = fileSize;
+            break;
+        }
+        std::uint64_t next = std::uint64_t(body) + span;
+        next = wave64 ? (next + 7) / 8 * 8 : next + (span & 1);
+        header.chunksEnd = std::int64_t(std::min(next, std::uint64_t(fileSize)));
         if (next > std::uint64_t(fileSize))
             break;
         offset = std::int64_t(next);

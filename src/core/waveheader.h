@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace chimlark {
 
@@ -44,6 +45,12 @@ struct WaveHeader
     //! The data chunk's size says 0 or all ones, as a recording never finished leaves it: the data
     //! runs to the end of the file.
     bool dataRunsToEnd = false;
+    //! Where each chunk before the data starts that holds nothing the sound is read by: all but
+    //! the format chunk taken, ds64 and fact.
+    std::vector<std::int64_t> otherChunks;
+    //! Where the later of the format and data chunks ends, never past the end of the file: the
+    //! chunks after it hold nothing the sound is read by either.
+    std::int64_t chunksEnd = 0;
 
     //! The most frames dataBytes can hold in this encoding (a last, partial block by the bytes it has).
     std::int64_t maxFrames() const;

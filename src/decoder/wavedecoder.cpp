@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,6 +64,35 @@ bool sameFormat(const WaveHeader& header, const SF_INFO& info)
 }
 
 constexpr std::int64_t sizeFieldBytes = 4;
+// Wave64's "junk" chunk.
+constexpr std::array<unsigned char, 16> wave64Junk = {'j',  'u',  'n',  'k',  0xF3, 0xAC, 0xD3, 0x11,
+                                                      0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+//! libsndfile parses the chunks it knows (lists, markers, broadcast data), and some crafted ones
+//! keep it busy for ever: it is shown the others as padding it skips by their size, and nothing
+//! past the chunks that are read.
+void showOnlyWhatIsRead(const WaveHeader& header, WaveDecoder::Source& source)
+{
+    const bool wave64 = header.container == WaveContainer::Wave64;
+    for (const std::int64_t chunk : header.otherChunks) {
+        WaveDecoder::Source::Patch patch{.offset = chunk, .bytes = {}, .length = wave64 ? 16u : 4u};
+        if (wave64)
+            patch.bytes = wave64Junk;
+        else
+            std::memcpy(patch.bytes.data(), "JUNK", 4);
+        source.patches.push_back(patch);
+    }
+    // libsndfile takes a size of 0 at its word; all ones it reads as "up to the end".
+    if (header.dataRunsToEnd &&
+        (header.container == WaveContainer::Riff || header.container == WaveContainer::Rifx)) {
+        WaveDecoder::Source::Patch patch{
+            .offset = header.dataOffset - sizeFieldBytes, .bytes = {}, .length = sizeFieldBytes};
+        std::fill_n(patch.bytes.begin(), sizeFieldBytes, 0xFF);
+        source.patches.push_back(patch);
+    }
+    for (const auto& patch : source.patches)
+        source.patchesEnd = std::max(source.patchesEnd, patch.offset + std::int64_t(patch.length));
+}
 
 } // namespace
 
@@ -91,6 +121,7 @@ sf_count_t sourceRead(void* buffer, sf_count_t count, void* user)
 {
     auto& source = *static_cast<Source*>(user);
     auto* bytes = static_cast<unsigned char*>(buffer);
+    count = std::max<sf_count_t>(0, std::min<sf_count_t>(count, source.size - source.offset));
     sf_count_t done = 0;
     while (done < count) {
         const ssize_t got =
@@ -99,11 +130,13 @@ sf_count_t sourceRead(void* buffer, sf_count_t count, void* user)
             break;
         done += got;
     }
-    if (source.openSizeField >= 0) {
-        const std::int64_t from = std::max(source.offset, source.openSizeField);
-        const std::int64_t to = std::min(source.offset + done, source.openSizeField + sizeFieldBytes);
-        for (std::int64_t i = from; i < to; ++i)
-            bytes[i - source.offset] = 0xFF;
+    if (source.offset < source.patchesEnd) {
+        for (const Source::Patch& patch : source.patches) {
+            const std::int64_t from = std::max(source.offset, patch.offset);
+            const std::int64_t to = std::min(source.offset + done, patch.offset + std::int64_t(patch.length));
+            for (std::int64_t i = from; i < to; ++i)
+                bytes[i - source.offset] = patch.bytes[std::size_t(i - patch.offset)];
+        }
     }
     source.offset += done;
     return done;
@@ -153,11 +186,8 @@ bool WaveDecoder::open(const QString& path)
     }
 
     m_source = {
-        .descriptor = descriptor, .size = std::int64_t(status.st_size), .offset = 0, .openSizeField = -1};
-    // libsndfile takes a size of 0 at its word; all ones it reads as "up to the end".
-    if (header->dataRunsToEnd &&
-        (header->container == WaveContainer::Riff || header->container == WaveContainer::Rifx))
-        m_source.openSizeField = header->dataOffset - sizeFieldBytes;
+        .descriptor = descriptor, .size = header->chunksEnd, .offset = 0, .patches = {}, .patchesEnd = 0};
+    showOnlyWhatIsRead(*header, m_source);
     SF_INFO info{};
     // The descriptor stays ours, so that it is closed exactly once whatever libsndfile does.
     SNDFILE* file = sf_open_virtual(&sourceIo, SFM_READ, &info, &m_source);

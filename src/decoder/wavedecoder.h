@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -47,15 +49,24 @@ public:
     bool failed() const { return m_failed; }
 
     //! The file as libsndfile reads it (through callbacks of the decoder's own): its bytes, read
-    //! with pread from an offset of its own.
+    //! with pread from an offset of its own, up to the end of the chunks the sound is read by, and
+    //! a few of them shown otherwise.
     struct Source
     {
+        //! Bytes shown in place of the file's own.
+        struct Patch
+        {
+            std::int64_t offset = 0;
+            std::array<unsigned char, 16> bytes{};
+            std::size_t length = 0;
+        };
+
         int descriptor = -1;
         std::int64_t size = 0;
         std::int64_t offset = 0;
-        //! Where the data chunk's size field is shown as all ones (the data runs to the end of the
-        //! file, which libsndfile understands only in that form); -1 for none.
-        std::int64_t openSizeField = -1;
+        //! None reaches past patchesEnd.
+        std::vector<Patch> patches;
+        std::int64_t patchesEnd = 0;
     };
 
 private:

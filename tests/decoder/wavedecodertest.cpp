@@ -4,6 +4,7 @@
 #include "soundfiles.h"
 #include "testdir.h"
 #include "testenvironment.h"
+#include "wavebytes.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -53,6 +54,8 @@ private slots:
     void keepsResolution();
     void refuses_data();
     void refuses();
+    void skipsChunksItDoesNotRead_data();
+    void skipsChunksItDoesNotRead();
     void readsRf64PastFourGigabytes();
     void reopensAnotherFile();
 };
@@ -411,6 +414,114 @@ void WaveDecoderTest::refuses()
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
     float sample = 1;
     QCOMPARE(decoder.read(&sample, 1), std::int64_t(0));
+}
+
+namespace {
+
+//! A chunk of a RIFF-style file, padded to an even size.
+QByteArray riffChunk(const char* id, const QByteArray& body, quint32 declaredSize)
+{
+    QByteArray chunk(id, 4);
+    appendLe32(chunk, declaredSize);
+    chunk += body;
+    if (chunk.size() % 2 != 0)
+        chunk += '\0';
+    return chunk;
+}
+
+QByteArray riffChunk(const char* id, const QByteArray& body)
+{
+    return riffChunk(id, body, quint32(body.size()));
+}
+
+//! A list of tags whose one entry, of a kind libsndfile does not know, claims nearly 4 GB.
+QByteArray brokenTagList()
+{
+    QByteArray body("INFOIXYZ");
+    appendLe32(body, 0xFFFFFFF7u);
+    return riffChunk("LIST", body + QByteArray(8, 'x'));
+}
+
+QByteArray monoFormat()
+{
+    QByteArray chunk;
+    appendFormatChunk(chunk, 1, 1, 8000, 16);
+    return chunk;
+}
+
+QByteArray riffFile(const QByteArray& chunks)
+{
+    QByteArray bytes("RIFF");
+    appendLe32(bytes, quint32(4 + chunks.size()));
+    return bytes + "WAVE" + chunks;
+}
+
+//! An RF64 file whose sizes are all in its ds64 chunk.
+QByteArray rf64File(const QByteArray& chunksBeforeData, const QByteArray& samples)
+{
+    QByteArray ds64;
+    appendLe64(ds64, quint64(4 + 36 + chunksBeforeData.size() + 8 + samples.size()));
+    appendLe64(ds64, quint64(samples.size()));
+    appendLe64(ds64, quint64(samples.size() / 2));
+    appendLe32(ds64, 0);
+    QByteArray bytes("RF64\xff\xff\xff\xffWAVE", 12);
+    return bytes + riffChunk("ds64", ds64) + chunksBeforeData + riffChunk("data", samples, 0xFFFFFFFFu);
+}
+
+} // namespace
+
+// libsndfile reads the chunks it knows, lists of tags among them, and one whose entry claims
+// nearly 4 GB kept it busy for good: chunks that hold nothing the sound is read by are not its to
+// parse, wherever they are, and the sound plays in full.
+void WaveDecoderTest::skipsChunksItDoesNotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("frames");
+
+    QByteArray samples;
+    for (int i = 0; i < 400; ++i)
+        appendLe16(samples, quint16(i * 50));
+    const QByteArray data = riffChunk("data", samples);
+    QTest::newRow("RIFF, broken tags after the data")
+        << riffFile(monoFormat() + data + brokenTagList()) << qint64(400);
+    QTest::newRow("RIFF, broken tags before the data")
+        << riffFile(monoFormat() + brokenTagList() + data) << qint64(400);
+    QTest::newRow("RIFF, broken tags before the format")
+        << riffFile(brokenTagList() + monoFormat() + data) << qint64(400);
+    QTest::newRow("RF64, broken tags before the data")
+        << rf64File(monoFormat() + brokenTagList(), samples) << qint64(400);
+    QTest::newRow("RIFF, odd-sized chunks before the data")
+        << riffFile(riffChunk("bext", "abc") + monoFormat() + riffChunk("LIST", "INFO") +
+                    riffChunk("zzzz", "q") + data)
+        << qint64(400);
+    // Wave64 names its chunks by GUID: an unknown one must be shown as padding it skips.
+    static const char listGuid[] = "LIST\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A";
+    QByteArray wave64 = wave64File(1, 1, 8000, 2, 16, {}, quint64(samples.size()), samples);
+    QByteArray listChunk(listGuid, 16);
+    appendLe64(listChunk, 24 + 16);
+    listChunk += QByteArray("INFOIXYZ\xf7\xff\xff\xffxxxx", 16);
+    wave64.insert(40, listChunk);
+    QTest::newRow("Wave64, broken tags before the format") << wave64 << qint64(400);
+}
+
+void WaveDecoderTest::skipsChunksItDoesNotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, frames);
+
+    TestDir dir;
+    const QString path = dir.createFile(QStringLiteral("tagged.wav"), bytes);
+    QElapsedTimer timer;
+    timer.start();
+    WaveDecoder decoder;
+    QVERIFY(decoder.open(path));
+    QCOMPARE(decoder.frames(), std::int64_t(frames));
+    const std::vector<float> all = decodeAll(decoder, 64);
+    QVERIFY(!decoder.failed());
+    QCOMPARE(std::int64_t(all.size()), std::int64_t(frames));
+    for (std::size_t i = 0; i < all.size(); ++i)
+        QCOMPARE(all[i], float(qint16(quint16(i * 50))) / 32768.0f);
+    QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 // Sizes past 32 bits come from the RF64 header: no wrap-around, no refusal.

@@ -570,6 +570,26 @@ std::vector<Wave> damaged(const Wave& good, unsigned seed)
         field("extra-size-huge", 16, 65535, 2);
         field("samples-per-block-huge", 18, 65535, 2);
     }
+    if (good.sizeWidth == 4 && good.dataAt >= 8) {
+        // A list whose entry, of a kind libsndfile does not know, claims nearly 4 GB, before the
+        // data and after it.
+        Wave list;
+        list.bigEndian = good.bigEndian;
+        list.putRaw("LIST");
+        list.put32(20);
+        list.putRaw("INFOIXYZ");
+        list.put32(0xFFFFFFF7u);
+        list.putRaw(std::string(8, 'x'));
+        Wave before = variant("list-entry-huge-before-data");
+        before.bytes.insert(before.bytes.begin() + std::ptrdiff_t(good.dataAt - 8), list.bytes.begin(),
+                            list.bytes.end());
+        out.push_back(before);
+        Wave after = variant("list-entry-huge-after-data");
+        if (after.bytes.size() % 2 != 0)
+            after.bytes.push_back(0);
+        after.bytes.insert(after.bytes.end(), list.bytes.begin(), list.bytes.end());
+        out.push_back(after);
+    }
     std::mt19937 random(seed);
     const std::size_t headerEnd = std::max<std::size_t>(good.dataAt, 12);
     for (int i = 0; i < 8; ++i) {
