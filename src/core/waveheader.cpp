@@ -127,6 +127,16 @@ bool readFormat(const Reader& reader, std::int64_t offset, std::uint64_t size, W
 
 } // namespace
 
+std::array<unsigned char, 16> wave64ChunkName(const char* fourcc)
+{
+    if (std::memcmp(fourcc, "riff", 4) == 0)
+        return wave64Riff;
+    std::array<unsigned char, 16> name{};
+    std::memcpy(name.data(), fourcc, 4);
+    std::memcpy(name.data() + 4, wave64Suffix.data(), wave64Suffix.size());
+    return name;
+}
+
 std::int64_t WaveHeader::maxFrames() const
 {
     if (channels <= 0 || dataBytes <= 0)
@@ -214,6 +224,8 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
         } else if (isFormat && !haveFormat) {
             if (!readFormat(reader, body, size, header))
                 return std::nullopt;
+            header.formatOffset = body;
+            header.formatBytes = std::int64_t(std::min<std::uint64_t>(size, std::uint64_t(fileSize - body)));
             haveFormat = true;
         } else if (isData && !haveData) {
             std::uint64_t dataSize = size;
@@ -227,18 +239,15 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
             header.dataBytes =
                 std::int64_t(std::min<std::uint64_t>(dataSize, std::uint64_t(fileSize - body)));
             haveData = true;
-        } else if (!(wave64 ? isWave64Chunk(id, "fact") : std::memcmp(id, "fact", 4) == 0) &&
-                   !(header.container == WaveContainer::Rf64 && std::memcmp(id, "ds64", 4) == 0)) {
-            header.otherChunks.push_back(offset);
+        } else if (header.factOffset < 0 && size >= 4 &&
+                   (wave64 ? isWave64Chunk(id, "fact") : std::memcmp(id, "fact", 4) == 0)) {
+            header.factOffset = body;
         }
         // A size past the end of the file ends the walk, before a crafted one can wrap around.
-        if (span > std::uint64_t(fileSize - body)) {
-            header.chunksEnd = fileSize;
+        if (span > std::uint64_t(fileSize - body))
             break;
-        }
         std::uint64_t next = std::uint64_t(body) + span;
         next = wave64 ? (next + 7) / 8 * 8 : next + (span & 1);
-        header.chunksEnd = std::int64_t(std::min(next, std::uint64_t(fileSize)));
         if (next > std::uint64_t(fileSize))
             break;
         offset = std::int64_t(next);

@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace chimlark {
 
@@ -45,16 +45,18 @@ struct WaveHeader
     //! The data chunk's size says 0 or all ones, as a recording never finished leaves it: the data
     //! runs to the end of the file.
     bool dataRunsToEnd = false;
-    //! Where each chunk before the data starts that holds nothing the sound is read by: all but
-    //! the format chunk taken, ds64 and fact.
-    std::vector<std::int64_t> otherChunks;
-    //! Where the later of the format and data chunks ends, never past the end of the file: the
-    //! chunks after it hold nothing the sound is read by either.
-    std::int64_t chunksEnd = 0;
+    //! The format chunk's body, as much of it as the file holds, and the fact chunk's (the sample
+    //! count of the compressed encodings; -1 for none).
+    std::int64_t formatOffset = 0;
+    std::int64_t formatBytes = 0;
+    std::int64_t factOffset = -1;
 
     //! The most frames dataBytes can hold in this encoding (a last, partial block by the bytes it has).
     std::int64_t maxFrames() const;
 };
+
+//! Wave64's name for the chunk of this FOURCC ("riff", "wave", "fmt ", "data", ...).
+std::array<unsigned char, 16> wave64ChunkName(const char* fourcc);
 
 //! Reads the header of a regular file of fileSize bytes through pread (the file offset is left
 //! alone). Empty for anything but one of the containers above holding one of the encodings above

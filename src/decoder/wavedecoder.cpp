@@ -63,35 +63,126 @@ bool sameFormat(const WaveHeader& header, const SF_INFO& info)
            info.samplerate == header.sampleRate;
 }
 
-constexpr std::int64_t sizeFieldBytes = 4;
-// Wave64's "junk" chunk.
-constexpr std::array<unsigned char, 16> wave64Junk = {'j',  'u',  'n',  'k',  0xF3, 0xAC, 0xD3, 0x11,
-                                                      0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+//! More than any format chunk holds (MS ADPCM's coefficients included).
+constexpr std::int64_t maxFormatBytes = 1024;
 
-//! libsndfile parses the chunks it knows (lists, markers, broadcast data), and some crafted ones
-//! keep it busy for ever: it is shown the others as padding it skips by their size, and nothing
-//! past the chunks that are read.
-void showOnlyWhatIsRead(const WaveHeader& header, WaveDecoder::Source& source)
+//! Numbers and names in the byte order of the container.
+class HeaderBytes
 {
-    const bool wave64 = header.container == WaveContainer::Wave64;
-    for (const std::int64_t chunk : header.otherChunks) {
-        WaveDecoder::Source::Patch patch{.offset = chunk, .bytes = {}, .length = wave64 ? 16u : 4u};
-        if (wave64)
-            patch.bytes = wave64Junk;
-        else
-            std::memcpy(patch.bytes.data(), "JUNK", 4);
-        source.patches.push_back(patch);
+public:
+    explicit HeaderBytes(bool bigEndian) : m_bigEndian(bigEndian) {}
+
+    void number(std::uint64_t value, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            m_bytes.push_back((unsigned char)(value >> (8 * (m_bigEndian ? width - 1 - i : i))));
     }
-    // libsndfile takes a size of 0 at its word; all ones it reads as "up to the end".
-    if (header.dataRunsToEnd &&
-        (header.container == WaveContainer::Riff || header.container == WaveContainer::Rifx)) {
-        WaveDecoder::Source::Patch patch{
-            .offset = header.dataOffset - sizeFieldBytes, .bytes = {}, .length = sizeFieldBytes};
-        std::fill_n(patch.bytes.begin(), sizeFieldBytes, 0xFF);
-        source.patches.push_back(patch);
+    void raw(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
     }
-    for (const auto& patch : source.patches)
-        source.patchesEnd = std::max(source.patchesEnd, patch.offset + std::int64_t(patch.length));
+    void raw(const std::array<unsigned char, 16>& name) { raw(name.data(), name.size()); }
+    void pad(std::size_t alignment)
+    {
+        while (m_bytes.size() % alignment != 0)
+            m_bytes.push_back(0);
+    }
+    std::size_t size() const { return m_bytes.size(); }
+    std::vector<unsigned char> take() { return std::move(m_bytes); }
+    void append(const HeaderBytes& other)
+    {
+        m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end());
+    }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    bool m_bigEndian;
+};
+
+bool readFully(int descriptor, std::int64_t offset, unsigned char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(descriptor, buffer + done, size - done, off_t(offset + std::int64_t(done)));
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+//! The header libsndfile is shown: the file's container holding its format chunk, its sample count
+//! and a data chunk of the bytes that are there, and nothing else. libsndfile parses the chunks it
+//! knows (tag lists, markers, broadcast data) and some crafted ones keep it busy for good; none of
+//! them is needed to play the sound. Empty when the file's format chunk cannot be read.
+std::vector<unsigned char> cleanHeader(const WaveHeader& header, int descriptor)
+{
+    std::vector<unsigned char> format(std::size_t(std::min(header.formatBytes, maxFormatBytes)));
+    if (!readFully(descriptor, header.formatOffset, format.data(), format.size()))
+        return {};
+    unsigned char fact[4] = {};
+    const bool haveFact =
+        header.factOffset >= 0 && readFully(descriptor, header.factOffset, fact, sizeof fact);
+    const auto dataBytes = std::uint64_t(header.dataBytes);
+
+    if (header.container == WaveContainer::Wave64) {
+        // Sizes count the chunk's own header; chunks start on 8 bytes.
+        HeaderBytes chunks(false);
+        chunks.raw(wave64ChunkName("fmt "));
+        chunks.number(24 + format.size(), 8);
+        chunks.raw(format.data(), format.size());
+        chunks.pad(8);
+        if (haveFact) {
+            chunks.raw(wave64ChunkName("fact"));
+            chunks.number(24 + sizeof fact, 8);
+            chunks.raw(fact, sizeof fact);
+            chunks.pad(8);
+        }
+        chunks.raw(wave64ChunkName("data"));
+        chunks.number(24 + dataBytes, 8);
+        HeaderBytes bytes(false);
+        bytes.raw(wave64ChunkName("riff"));
+        bytes.number(40 + chunks.size() + dataBytes, 8);
+        bytes.raw(wave64ChunkName("wave"));
+        bytes.append(chunks);
+        return bytes.take();
+    }
+
+    const bool bigEndian = header.container == WaveContainer::Rifx;
+    const bool rf64 = header.container == WaveContainer::Rf64;
+    HeaderBytes chunks(bigEndian);
+    chunks.raw("fmt ", 4);
+    chunks.number(format.size(), 4);
+    chunks.raw(format.data(), format.size());
+    chunks.pad(2);
+    if (haveFact) {
+        chunks.raw("fact", 4);
+        chunks.number(sizeof fact, 4);
+        chunks.raw(fact, sizeof fact);
+    }
+    chunks.raw("data", 4);
+    // All ones: the size is in ds64, or (RIFF) the data runs to the end, past 4 GB.
+    chunks.number(rf64 ? 0xFFFFFFFFu : std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFu), 4);
+    HeaderBytes bytes(bigEndian);
+    bytes.raw(bigEndian ? "RIFX" : rf64 ? "RF64" : "RIFF", 4);
+    if (rf64) {
+        constexpr std::uint64_t ds64Bytes = 8 + 28;
+        bytes.number(0xFFFFFFFFu, 4);
+        bytes.raw("WAVE", 4);
+        bytes.raw("ds64", 4);
+        bytes.number(28, 4);
+        bytes.number(4 + ds64Bytes + chunks.size() + dataBytes, 8);
+        bytes.number(dataBytes, 8);
+        bytes.number(std::uint64_t(header.maxFrames()), 8);
+        bytes.number(0, 4);
+    } else {
+        bytes.number(std::min<std::uint64_t>(4 + chunks.size() + dataBytes, 0xFFFFFFFFu), 4);
+        bytes.raw("WAVE", 4);
+    }
+    bytes.append(chunks);
+    return bytes.take();
 }
 
 } // namespace
@@ -122,21 +213,18 @@ sf_count_t sourceRead(void* buffer, sf_count_t count, void* user)
     auto& source = *static_cast<Source*>(user);
     auto* bytes = static_cast<unsigned char*>(buffer);
     count = std::max<sf_count_t>(0, std::min<sf_count_t>(count, source.size - source.offset));
+    const auto headerSize = std::int64_t(source.header.size());
     sf_count_t done = 0;
+    if (source.offset < headerSize) {
+        done = std::min<sf_count_t>(count, headerSize - source.offset);
+        std::memcpy(bytes, source.header.data() + source.offset, std::size_t(done));
+    }
     while (done < count) {
-        const ssize_t got =
-            ::pread(source.descriptor, bytes + done, std::size_t(count - done), off_t(source.offset + done));
+        const ssize_t got = ::pread(source.descriptor, bytes + done, std::size_t(count - done),
+                                    off_t(source.dataOffset + source.offset + done - headerSize));
         if (got <= 0)
             break;
         done += got;
-    }
-    if (source.offset < source.patchesEnd) {
-        for (const Source::Patch& patch : source.patches) {
-            const std::int64_t from = std::max(source.offset, patch.offset);
-            const std::int64_t to = std::min(source.offset + done, patch.offset + std::int64_t(patch.length));
-            for (std::int64_t i = from; i < to; ++i)
-                bytes[i - source.offset] = patch.bytes[std::size_t(i - patch.offset)];
-        }
     }
     source.offset += done;
     return done;
@@ -185,9 +273,16 @@ bool WaveDecoder::open(const QString& path)
         return false;
     }
 
-    m_source = {
-        .descriptor = descriptor, .size = header->chunksEnd, .offset = 0, .patches = {}, .patchesEnd = 0};
-    showOnlyWhatIsRead(*header, m_source);
+    m_source = {.descriptor = descriptor,
+                .header = cleanHeader(*header, descriptor),
+                .dataOffset = header->dataOffset,
+                .size = 0,
+                .offset = 0};
+    if (m_source.header.empty()) {
+        close();
+        return false;
+    }
+    m_source.size = std::int64_t(m_source.header.size()) + header->dataBytes;
     SF_INFO info{};
     // The descriptor stays ours, so that it is closed exactly once whatever libsndfile does.
     SNDFILE* file = sf_open_virtual(&sourceIo, SFM_READ, &info, &m_source);

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,25 +47,15 @@ public:
     std::int64_t read(float* buffer, std::int64_t maxFrames);
     bool failed() const { return m_failed; }
 
-    //! The file as libsndfile reads it (through callbacks of the decoder's own): its bytes, read
-    //! with pread from an offset of its own, up to the end of the chunks the sound is read by, and
-    //! a few of them shown otherwise.
+    //! The file as libsndfile reads it (through callbacks of the decoder's own): a header made
+    //! here from the file's format, then the bytes of its data chunk, read with pread.
     struct Source
     {
-        //! Bytes shown in place of the file's own.
-        struct Patch
-        {
-            std::int64_t offset = 0;
-            std::array<unsigned char, 16> bytes{};
-            std::size_t length = 0;
-        };
-
         int descriptor = -1;
-        std::int64_t size = 0;
+        std::vector<unsigned char> header;
+        std::int64_t dataOffset = 0;
+        std::int64_t size = 0; //!< the header's bytes and the data's
         std::int64_t offset = 0;
-        //! None reaches past patchesEnd.
-        std::vector<Patch> patches;
-        std::int64_t patchesEnd = 0;
     };
 
 private:

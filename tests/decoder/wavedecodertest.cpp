@@ -490,6 +490,14 @@ void WaveDecoderTest::skipsChunksItDoesNotRead_data()
         << riffFile(brokenTagList() + monoFormat() + data) << qint64(400);
     QTest::newRow("RF64, broken tags before the data")
         << rf64File(monoFormat() + brokenTagList(), samples) << qint64(400);
+    // libsndfile walks an RF64 file by the ds64 sizes and this file's walk by its data chunk's
+    // own, which claims more than the file holds: the tags are data here, and a chunk to it.
+    QByteArray tagsInData = rf64File(monoFormat(), samples + brokenTagList());
+    const qsizetype dataSizeField = tagsInData.indexOf("data\xff\xff\xff\xff") + 4;
+    tagsInData.replace(dataSizeField, 4, QByteArray("\x00\x00\x10\x00", 4));
+    tagsInData.replace(12 + 8 + 8, 8, QByteArray("\x20\x03\0\0\0\0\0\0", 8));
+    QTest::newRow("RF64, data claiming more than the file, then broken tags")
+        << tagsInData << qint64((samples.size() + brokenTagList().size()) / 2);
     QTest::newRow("RIFF, odd-sized chunks before the data")
         << riffFile(riffChunk("bext", "abc") + monoFormat() + riffChunk("LIST", "INFO") +
                     riffChunk("zzzz", "q") + data)
@@ -519,7 +527,7 @@ void WaveDecoderTest::skipsChunksItDoesNotRead()
     const std::vector<float> all = decodeAll(decoder, 64);
     QVERIFY(!decoder.failed());
     QCOMPARE(std::int64_t(all.size()), std::int64_t(frames));
-    for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t i = 0; i < 400; ++i)
         QCOMPARE(all[i], float(qint16(quint16(i * 50))) / 32768.0f);
     QVERIFY2(timer.elapsed() < PromptMs, qPrintable(QString::number(timer.elapsed())));
 }
