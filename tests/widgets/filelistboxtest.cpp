@@ -8,11 +8,17 @@
 #include "unprivileged.h"
 #include "widgetdriving.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -212,6 +218,7 @@ private slots:
     void keysAndScrollingAsListView();
     void insertAboveKeepsSelectionShown_data();
     void insertAboveKeepsSelectionShown();
+    void dragCarriesEntry();
 
 private:
     void showList();
@@ -918,6 +925,53 @@ void FileListBoxTest::insertAboveKeepsSelectionShown()
     QCOMPARE(after, before.translated(0, movedDown * rowHeight));
     QVERIFY(m_list->viewport()->rect().contains(after));
     QCOMPARE(m_list->indexAt(after.center()).row(), selected + 1);
+}
+
+// An entry dragged out carries its file, with the image of its row held where it was pressed.
+void FileListBoxTest::dragCarriesEntry()
+{
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        m_dir->createWave(QString::fromUtf8(name));
+    m_list->setPath(m_dir->path());
+    showList();
+    const QRect second = m_list->visualRect(m_list->model()->index(1, 0));
+    const QPoint pressed = second.center();
+
+    QPointer<QDrag> drag;
+    bool seen = false;
+    QList<QUrl> urls;
+    QSize image;
+    QPoint hotSpot;
+    const auto look = [&] {
+        if (!drag)
+            drag = m_list->findChild<QDrag*>();
+        if (!drag || seen)
+            return;
+        seen = true;
+        urls = drag->mimeData()->urls();
+        image = drag->pixmap().deviceIndependentSize().toSize();
+        hotSpot = drag->hotSpot();
+    };
+    // The drag runs its own loop until it is dropped or given up.
+    QTimer during;
+    connect(&during, &QTimer::timeout, this, [&] {
+        look();
+        if (seen)
+            QTest::keyClick(m_list.get(), Qt::Key_Escape);
+    });
+    during.start(0);
+    QTest::mousePress(m_list->viewport(), Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(m_list->viewport(), pressed + QPoint(1, 0));
+    QTest::mouseMove(m_list->viewport(), pressed + QPoint(1, 3 * QApplication::startDragDistance()));
+    look();
+    during.stop();
+    QTest::mouseRelease(m_list->viewport(), Qt::LeftButton, {}, pressed);
+
+    QVERIFY(seen);
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls.first().toLocalFile(), m_dir->filePath(QStringLiteral("b.wav")));
+    QCOMPARE(image, second.size());
+    QCOMPARE(hotSpot, pressed - second.topLeft());
 }
 
 CHIMLARK_TEST_MAIN(FileListBoxTest)
