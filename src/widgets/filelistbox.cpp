@@ -285,7 +285,7 @@ void FileListBox::setToolTipProvider(FileNameModel::ToolTipProvider provider)
 void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // QListView's own would name the entry by the row positions it no longer keeps.
-    QAbstractItemView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call)
     if (current.isValid() && hasFocus())
         sendAccessibleEvent(QAccessible::Focus, current);
     if (m_selecting || !current.isValid())
@@ -374,6 +374,8 @@ void FileListBox::select(int index)
 // The geometry: row r lies at y = r * rowHeight() - verticalOffset(), as wide as the viewport or the
 // measured row, whichever is wider. What follows gives the answers QListView gives in list mode
 // (one column, no wrapping, no spacing, no grid, no hidden rows) without its vector of positions.
+// Where QListView's own would lay out or read those positions, its base's is called past it, each
+// such call marked for clang-tidy.
 
 void FileListBox::layOutIfPending() const
 {
@@ -433,7 +435,7 @@ void FileListBox::doItemsLayout()
     const State before = state();
     setState(ExpandingState);
     m_itemSize = {};
-    QAbstractItemView::doItemsLayout();
+    QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call)
     setState(before);
 }
 
@@ -473,11 +475,11 @@ void FileListBox::updateGeometries()
         vertical->setRange(0, rows - page);
     }
 
-    QAbstractItemView::updateGeometries();
+    QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call)
 
     // The viewport takes its size from the bars at once, not on the next turn of the loop.
     QEvent request(QEvent::LayoutRequest);
-    QAbstractScrollArea::event(&request);
+    QAbstractScrollArea::event(&request); // NOLINT(bugprone-parent-virtual-call)
     if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
         horizontal->setRange(0, 0);
 }
@@ -707,19 +709,19 @@ void FileListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
                               const QList<int>& roles)
 {
     scheduleDelayedItemsLayout();
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void FileListBox::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     m_itemSize = {};
     scheduleDelayedItemsLayout();
-    QAbstractItemView::rowsInserted(parent, start, end);
+    QAbstractItemView::rowsInserted(parent, start, end); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void FileListBox::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end); // NOLINT(bugprone-parent-virtual-call)
     m_itemSize = {};
     scheduleDelayedItemsLayout();
 }
@@ -732,7 +734,7 @@ void FileListBox::selectionChanged(const QItemSelection& selected, const QItemSe
     const QModelIndexList removed = deselected.indexes();
     if (!removed.isEmpty())
         sendAccessibleEvent(QAccessible::SelectionRemove, removed.first());
-    QAbstractItemView::selectionChanged(selected, deselected);
+    QAbstractItemView::selectionChanged(selected, deselected); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void FileListBox::sendAccessibleEvent(int type, const QModelIndex& index)
@@ -748,7 +750,7 @@ QSize FileListBox::viewportSizeHint() const
 {
     const int rows = m_model->rowCount();
     if (rows == 0)
-        return QAbstractItemView::viewportSizeHint();
+        return QListView::viewportSizeHint();
     QSize size = itemSize();
     size.setHeight(int(std::min<qint64>(qint64(rows) * size.height(), INT_MAX)));
     return size;
