@@ -286,7 +286,7 @@ void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& 
 {
     // QListView's own would name the entry by the row positions it no longer keeps.
     QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call)
-    if (current.isValid() && hasFocus())
+    if (current.isValid())
         sendAccessibleEvent(QAccessible::Focus, current);
     if (m_selecting || !current.isValid())
         return;
