@@ -45,6 +45,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <signal.h>
 #include <spawn.h>
@@ -319,8 +320,11 @@ int follow(int count, int seconds)
     std::printf("CPU %.2f%% of one core over %.1f s; %zu of %d changes seen, full reads %d\n", cpu, wall,
                 delays.size(), expected, resets);
     if (!delays.empty()) {
-        std::printf("change to row: median %.1f ms, 95th %.1f ms, longest %.1f ms\n",
-                    delays[delays.size() / 2], delays[delays.size() * 95 / 100], delays.back());
+        // The gathering makes the delays fall in two groups, a gathering's first change and the
+        // later ones: the median may land in either, the mean says where they lie together.
+        const double mean = std::accumulate(delays.begin(), delays.end(), 0.0) / double(delays.size());
+        std::printf("change to row: median %.1f ms, mean %.1f ms, 95th %.1f ms, longest %.1f ms\n",
+                    delays[delays.size() / 2], mean, delays[delays.size() * 95 / 100], delays.back());
     }
     for (int i = 0; i < changes / 2; ++i)
         unlink(followName(folder, i).c_str());
@@ -370,7 +374,7 @@ int shown(int count)
     list.setPath(folder);
     list.viewport()->repaint();
     const double shownMs = msSince(start);
-    // The rest of the rows are placed in slices meanwhile.
+    // Whatever the list puts off to the event loop runs meanwhile.
     settle(std::max(2000, count / 1000));
     std::printf("listed %d, shown in %.0f ms; longest stall %.1f ms\n", list.ListCount(), shownMs,
                 stall.longest());

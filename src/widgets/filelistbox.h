@@ -56,6 +56,10 @@ private:
 //! valid index selects that entry and raises Click; -1 selects nothing; any other value fails.
 //! A click on an entry, or moving the selection with the keys, raises Click; a double-click
 //! raises DblClick.
+//!
+//! Every row has one height, so the view places, finds and paints rows by arithmetic: a change, a
+//! scroll or a selection costs the same in a folder of ten entries as in one of ten million. It
+//! keeps QListView's looks, keys, scrolling (one row a step) and accessible interface.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -97,6 +101,11 @@ public:
     //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
     void setToolTipProvider(FileNameModel::ToolTipProvider provider);
 
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+
 signals:
     void Click();
     void DblClick();
@@ -114,17 +123,50 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    QSize viewportSizeHint() const override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    static constexpr int LayoutBatch = 100000;
-    static constexpr int BatchedAbove = 3 * LayoutBatch;
+    //! The first and last rows (inclusive) that meet this band of the contents; first > last when
+    //! none does.
+    struct RowSpan
+    {
+        int first = 0;
+        int last = -1;
+    };
 
     void load(const QString& path);
     //! The list is read when it is first needed, not when it is made: the start-up may choose
     //! another folder.
     void ensureLoaded() const;
     void select(int index);
-    void layOutFor(qsizetype rows);
+    //! What QListView makes of the list after a change: the layout it put off, done now.
+    void layOutIfPending() const;
+    //! The size of every row: the last row's, as QListView measures a list of uniform rows (the
+    //! last name is probably the longest), measured again after each change.
+    QSize itemSize() const;
+    int rowHeight() const;
+    int rowWidth() const;
+    QModelIndex row(int row) const;
+    //! The row under this point of the contents, or -1: the point at the list's bottom edge counts
+    //! as the last row, as it does for QListView's selection by rectangle.
+    int rowAtContents(QPoint point) const;
+    RowSpan rowsMeeting(const QRect& contents) const;
+    void sendAccessibleEvent(int type, const QModelIndex& index);
     //! After the list changed under a selection: the rules of FollowDisk.
     void reselect(int selected, const QByteArray& selectedName);
 
@@ -139,6 +181,9 @@ private:
     bool m_offered = false;
     bool m_selecting = false;
     bool m_currentMoved = false;
+    mutable QSize m_itemSize;
+    QPersistentModelIndex m_hover;
+    QPoint m_pressedPosition;
 };
 
 } // namespace chimlark

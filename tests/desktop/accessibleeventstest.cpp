@@ -8,9 +8,13 @@
 #include "commands/frmcopyprogress.h"
 #include "gatedfileservice.h"
 #include "testmain.h"
+#include "widgets/filelistbox.h"
 #include "widgets/textbox.h"
 
 #include <QAccessible>
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +32,7 @@ struct Told
     const QObject* object;
     bool fromCopyProgress;
     QString inserted;
+    int child;
 };
 
 QList<Told> s_told;
@@ -43,13 +48,27 @@ void record(QAccessibleEvent* event)
     QString inserted;
     if (event->type() == QAccessible::TextInserted)
         inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
-    s_told.append({event->type(), event->object(), fromCopyProgress, inserted});
+    s_told.append({event->type(), event->object(), fromCopyProgress, inserted, event->child()});
 }
 
 int toldByCopyProgress()
 {
     return int(
         std::count_if(s_told.begin(), s_told.end(), [](const Told& told) { return told.fromCopyProgress; }));
+}
+
+//! The entries an item view told of becoming current, selected or unselected, with their child
+//! numbers, in order.
+QList<std::pair<int, int>> toldEntries(const QObject* view)
+{
+    QList<std::pair<int, int>> entries;
+    for (const Told& told : std::as_const(s_told)) {
+        if (told.object == view &&
+            (told.type == QAccessible::Focus || told.type == QAccessible::SelectionAdd ||
+             told.type == QAccessible::SelectionRemove))
+            entries.append({int(told.type), told.child});
+    }
+    return entries;
 }
 
 } // namespace
@@ -115,6 +134,39 @@ private slots:
         frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
         copyHeldAWhile();
         QVERIFY(toldByCopyProgress() > 0);
+    }
+
+    // The file list names the entry that became current or selected by its row, as QListView over
+    // the same rows and selection does, also after an entry came in above it.
+    void listEntriesAreToldByRow()
+    {
+        QTemporaryDir folder;
+        for (const char* name : {"b.wav", "c.wav", "d.wav", "e.wav", "f.wav"}) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        FileListBox list;
+        list.setPattern(QStringLiteral("*.wav"));
+        list.setPath(folder.path());
+        QListView reference;
+        reference.setUniformItemSizes(true);
+        reference.setModel(list.model());
+        reference.setSelectionModel(list.selectionModel());
+        list.show();
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+
+        s_recording = true;
+        list.setListIndex(3);
+        list.setListIndex(1);
+        QFile added(folder.filePath(QStringLiteral("a.wav")));
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        QVERIFY(list.followChanges({"a.wav"}));
+        list.setListIndex(4);
+        s_recording = false;
+        QVERIFY(!toldEntries(&list).isEmpty());
+        QCOMPARE(toldEntries(&list), toldEntries(&reference));
     }
 
 private:

@@ -8,10 +8,17 @@
 #include "unprivileged.h"
 #include "widgetdriving.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -68,6 +75,111 @@ QList<int> selectedRows(const FileListBox& list)
     return rows;
 }
 
+//! QListView set up as the list box was while it placed every row itself: the view whose geometry,
+//! keys and pixels the list box's arithmetic must reproduce.
+class ReferenceList : public QListView
+{
+public:
+    ReferenceList()
+    {
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    using QListView::horizontalOffset;
+    using QListView::moveCursor;
+    using QListView::verticalOffset;
+    using QListView::viewportSizeHint;
+    using QListView::visualRegionForSelection;
+};
+
+class OpenFileListBox : public FileListBox
+{
+public:
+    using Action = CursorAction;
+    static QList<Action> actions()
+    {
+        return {MoveUp,  MoveDown,   MoveLeft,     MoveRight, MoveHome,
+                MoveEnd, MovePageUp, MovePageDown, MoveNext,  MovePrevious};
+    }
+
+    using FileListBox::horizontalOffset;
+    using FileListBox::moveCursor;
+    using FileListBox::verticalOffset;
+    using FileListBox::viewportSizeHint;
+    using FileListBox::visualRegionForSelection;
+};
+
+//! The list box and the reference over the same model and selection, side by side.
+struct SideBySide
+{
+    OpenFileListBox list;
+    ReferenceList reference;
+    //! The active window while neither view has the focus.
+    QWidget elsewhere;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void compareBar(const QScrollBar* bar, const QScrollBar* expected)
+{
+    QCOMPARE(bar->minimum(), expected->minimum());
+    QCOMPARE(bar->maximum(), expected->maximum());
+    QCOMPARE(bar->pageStep(), expected->pageStep());
+    QCOMPARE(bar->singleStep(), expected->singleStep());
+    QCOMPARE(bar->value(), expected->value());
+    QCOMPARE(bar->isVisible(), expected->isVisible());
+}
+
+//! Everything the two views show and answer with the list scrolled to this row.
+void compareScrolledTo(SideBySide& views, int top)
+{
+    OpenFileListBox& list = views.list;
+    ReferenceList& reference = views.reference;
+    settle(); // both have laid out what changed
+    list.verticalScrollBar()->setValue(top);
+    reference.verticalScrollBar()->setValue(top);
+    settle();
+    compareBar(list.verticalScrollBar(), reference.verticalScrollBar());
+    compareBar(list.horizontalScrollBar(), reference.horizontalScrollBar());
+    QCOMPARE(list.viewport()->geometry(), reference.viewport()->geometry());
+    QCOMPARE(list.verticalOffset(), reference.verticalOffset());
+    QCOMPARE(list.horizontalOffset(), reference.horizontalOffset());
+    QCOMPARE(list.viewportSizeHint(), reference.viewportSizeHint());
+
+    const QAbstractItemModel* model = list.model();
+    const int rows = model->rowCount();
+    QList<int> probed{0, 1, rows - 2, rows - 1};
+    for (int row = top - 2; row < top + 30; ++row)
+        probed.append(row);
+    for (int row : std::as_const(probed)) {
+        const QModelIndex index = model->index(row, 0);
+        QCOMPARE(list.visualRect(index), reference.visualRect(index));
+    }
+    const QSize viewport = list.viewport()->size();
+    for (int x : {0, 3, viewport.width() / 2, viewport.width() - 1, viewport.width() + 2, -1}) {
+        for (int y = -2; y <= viewport.height() + 2; ++y) {
+            const QPoint point(x, y);
+            if (list.indexAt(point) != reference.indexAt(point))
+                QFAIL(qPrintable(QStringLiteral("at %1,%2: row %3, the reference finds %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(list.indexAt(point).row())
+                                     .arg(reference.indexAt(point).row())));
+        }
+    }
+    QCOMPARE(list.visualRegionForSelection(list.selectionModel()->selection()),
+             reference.visualRegionForSelection(reference.selectionModel()->selection()));
+    QCOMPARE(list.grab().toImage(), reference.grab().toImage());
+}
+
 } // namespace
 
 class FileListBoxTest : public QObject
@@ -100,9 +212,19 @@ private slots:
     void tabbingInSelectsNothing();
     void largeDirectory_data();
     void largeDirectory();
+    void geometryAsListView_data();
+    void geometryAsListView();
+    void keysAndScrollingAsListView_data();
+    void keysAndScrollingAsListView();
+    void insertAboveKeepsSelectionShown_data();
+    void insertAboveKeepsSelectionShown();
+    void dragCarriesEntry();
 
 private:
     void showList();
+    void listShapes();
+    //! count entries take1.wav ... (and a last one wider than the list), shown in both views.
+    std::unique_ptr<SideBySide> sideBySide(int count, bool longLast, QSize size);
 
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<FileListBox> m_list;
@@ -527,13 +649,203 @@ void FileListBoxTest::tabbingInSelectsNothing()
     QCOMPARE(clicks.count(), 1);
 }
 
+void FileListBoxTest::listShapes()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("longLast");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("five entries") << 5 << false << QSize(240, 320);
+    QTest::newRow("three hundred") << 300 << false << QSize(240, 320);
+    QTest::newRow("a last name wider than the list") << 300 << true << QSize(240, 320);
+    QTest::newRow("a viewport not a whole number of rows") << 300 << false << QSize(200, 107);
+    QTest::newRow("a row and a bit") << 300 << false << QSize(200, 45);
+    QTest::newRow("one wide entry") << 1 << true << QSize(240, 100);
+}
+
+std::unique_ptr<SideBySide> FileListBoxTest::sideBySide(int count, bool longLast, QSize size)
+{
+    const QByteArray base = QFile::encodeName(m_dir->path());
+    QList<QByteArray> names;
+    for (int i = 1; i <= count; ++i)
+        names.append("take" + QByteArray::number(i) + ".wav");
+    if (longLast)
+        names.append("zz take " + QByteArray(100, 'w') + ".wav");
+    for (const QByteArray& name : std::as_const(names))
+        close(open((base + '/' + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    auto views = std::make_unique<SideBySide>();
+    views->list.setPattern(QStringLiteral("*.wav"));
+    views->list.setPath(m_dir->path());
+    views->reference.setModel(views->list.model());
+    views->reference.setSelectionModel(views->list.selectionModel());
+    for (QWidget* view : {static_cast<QWidget*>(&views->list), static_cast<QWidget*>(&views->reference)}) {
+        view->resize(size);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view))
+            qFatal("the list was not shown");
+    }
+    views->elsewhere.show();
+    views->elsewhere.activateWindow();
+    if (!QTest::qWaitForWindowActive(&views->elsewhere))
+        qFatal("no window took the focus");
+    settle();
+    return views;
+}
+
+// What the view shows and where it finds rows, against QListView over the same rows: at the top,
+// in the middle and at the end, with an entry selected, with the focus, and after entries came and
+// went under it.
+void FileListBoxTest::geometryAsListView_data()
+{
+    listShapes();
+}
+
+void FileListBoxTest::geometryAsListView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, longLast);
+    QFETCH(QSize, size);
+    const std::unique_ptr<SideBySide> views = sideBySide(count, longLast, size);
+    OpenFileListBox& list = views->list;
+    const int rows = list.ListCount();
+    const QList<int> tops{0, 1, rows / 2, list.verticalScrollBar()->maximum(), rows};
+    for (int top : tops) {
+        compareScrolledTo(*views, top);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    list.setListIndex(rows / 2);
+    for (int top : tops) {
+        compareScrolledTo(*views, top);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // With the focus: the current entry's focus frame.
+    for (QWidget* view : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&views->reference)}) {
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        view->setFocus();
+    }
+    list.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    list.setFocus();
+    settle();
+    const QImage focused = list.grab().toImage();
+    views->reference.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&views->reference));
+    views->reference.setFocus();
+    settle();
+    QCOMPARE(focused, views->reference.grab().toImage());
+    views->elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&views->elsewhere));
+
+    // An entry in at the top, one out at the end: the bars and the rows follow.
+    m_dir->createFile(QStringLiteral("take0.wav"));
+    QVERIFY(QFile::remove(m_dir->filePath(list.List(rows - 1))));
+    QVERIFY(list.followChanges({"take0.wav", QFile::encodeName(list.List(rows - 1))}));
+    QCOMPARE(list.ListCount(), rows);
+    compareScrolledTo(*views, list.verticalScrollBar()->value());
+    if (QTest::currentTestFailed())
+        return;
+    m_dir->createFile(QStringLiteral("zzz.wav"));
+    QVERIFY(list.followChanges({"zzz.wav"}));
+    settle();
+    compareScrolledTo(*views, list.verticalScrollBar()->maximum());
+}
+
+// Where each key takes the current entry, and where each kind of scroll to an entry leaves the
+// list, against QListView.
+void FileListBoxTest::keysAndScrollingAsListView_data()
+{
+    listShapes();
+}
+
+void FileListBoxTest::keysAndScrollingAsListView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, longLast);
+    QFETCH(QSize, size);
+    const std::unique_ptr<SideBySide> views = sideBySide(count, longLast, size);
+    OpenFileListBox& list = views->list;
+    ReferenceList& reference = views->reference;
+    const QAbstractItemModel* model = list.model();
+    const int rows = list.ListCount();
+    const QList<int> probed{0, 1, 2, rows / 2, rows - 3, rows - 2, rows - 1};
+
+    using Action = OpenFileListBox::Action;
+    const QList<Action> actions = OpenFileListBox::actions();
+    for (Action action : actions)
+        QCOMPARE(list.moveCursor(action, {}), reference.moveCursor(action, {})); // nothing current
+    for (int row : probed) {
+        if (row < 0 || row >= rows)
+            continue;
+        list.selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::NoUpdate);
+        settle();
+        for (Action action : actions) {
+            const QModelIndex moved = list.moveCursor(action, {});
+            const QModelIndex expected = reference.moveCursor(action, {});
+            QVERIFY2(moved == expected,
+                     qPrintable(QStringLiteral("from row %1, action %2: row %3, the reference %4")
+                                    .arg(row)
+                                    .arg(int(action))
+                                    .arg(moved.row())
+                                    .arg(expected.row())));
+        }
+    }
+
+    const QList<QAbstractItemView::ScrollHint> hints{
+        QAbstractItemView::EnsureVisible, QAbstractItemView::PositionAtTop,
+        QAbstractItemView::PositionAtBottom, QAbstractItemView::PositionAtCenter};
+    for (int start : {0, rows / 2, rows}) {
+        for (int row : probed) {
+            if (row < 0 || row >= rows)
+                continue;
+            for (QAbstractItemView::ScrollHint hint : hints) {
+                list.verticalScrollBar()->setValue(start);
+                reference.verticalScrollBar()->setValue(start);
+                list.scrollTo(model->index(row, 0), hint);
+                reference.scrollTo(model->index(row, 0), hint);
+                QVERIFY2(list.verticalScrollBar()->value() == reference.verticalScrollBar()->value(),
+                         qPrintable(QStringLiteral("from %1 to row %2, hint %3: at %4, the reference at %5")
+                                        .arg(start)
+                                        .arg(row)
+                                        .arg(int(hint))
+                                        .arg(list.verticalScrollBar()->value())
+                                        .arg(reference.verticalScrollBar()->value())));
+            }
+        }
+    }
+
+    // The keys themselves, pressed in each view from the same entry and the same scroll.
+    for (int key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Home,
+                    Qt::Key_Down, Qt::Key_PageDown}) {
+        const int from = list.currentIndex().row();
+        const int top = list.verticalScrollBar()->value();
+        QList<std::pair<int, int>> reached;
+        for (QAbstractItemView* view :
+             {static_cast<QAbstractItemView*>(&list), static_cast<QAbstractItemView*>(&reference)}) {
+            list.selectionModel()->setCurrentIndex(model->index(from, 0),
+                                                   QItemSelectionModel::ClearAndSelect);
+            list.verticalScrollBar()->setValue(top);
+            reference.verticalScrollBar()->setValue(top);
+            view->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(view));
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key(key));
+            settle();
+            reached.append({view->currentIndex().row(), view->verticalScrollBar()->value()});
+        }
+        QCOMPARE(reached.first(), reached.last());
+    }
+}
 // 100 000 entries: every name is there, and the view neither measures nor draws them one by one.
 void FileListBoxTest::largeDirectory_data()
 {
     QTest::addColumn<int>("count");
     QTest::newRow("placed at once") << 100000;
-    // Beyond this the view places its rows in slices between repaints.
-    QTest::newRow("placed in slices") << 150001;
+    // Half as many again: nothing the view does grows with the count.
+    QTest::newRow("150 001 entries") << 150001;
 }
 
 void FileListBoxTest::largeDirectory()
@@ -566,6 +878,100 @@ void FileListBoxTest::largeDirectory()
     const QRect last = m_list->visualRect(m_list->model()->index(count - 1, 0));
     QVERIFY(m_list->viewport()->rect().intersects(last));
     QVERIFY2(delegate->sizeHints < 200, qPrintable(QString::number(delegate->sizeHints)));
+}
+
+// An entry that comes in above the selected one moves it down a row; the list keeps the rows it
+// scrolled to, unless the selected entry would leave the view, which then follows it.
+void FileListBoxTest::insertAboveKeepsSelectionShown_data()
+{
+    QTest::addColumn<int>("upFromLastShown");
+    QTest::addColumn<int>("scrolled");
+    QTest::addColumn<int>("movedDown");
+
+    QTest::newRow("selected in the middle") << 3 << 0 << 1;
+    QTest::newRow("selected on the last whole row") << 0 << 1 << 0;
+}
+
+void FileListBoxTest::insertAboveKeepsSelectionShown()
+{
+    QFETCH(int, upFromLastShown);
+    QFETCH(int, scrolled);
+    QFETCH(int, movedDown);
+    const QByteArray base = QFile::encodeName(m_dir->path());
+    for (int i = 1; i <= 200; ++i)
+        close(open((base + "/take" + QByteArray::number(i) + ".wav").constData(),
+                   O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    m_list->setPath(m_dir->path());
+    showList();
+    // Row 149 scrolled into view from the top is the last row shown whole.
+    m_list->setListIndex(149);
+    m_list->setListIndex(149 - upFromLastShown);
+    QCoreApplication::processEvents();
+    const int selected = m_list->ListIndex();
+    const QString name = m_list->List(selected);
+    const int top = m_list->verticalScrollBar()->value();
+    const QRect before = m_list->visualRect(m_list->model()->index(selected, 0));
+    QVERIFY(m_list->viewport()->rect().contains(before));
+    const int rowHeight = before.height();
+
+    m_dir->createFile(QStringLiteral("take0.wav"));
+    QVERIFY(m_list->followChanges({"take0.wav"}));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_list->ListIndex(), selected + 1);
+    QCOMPARE(m_list->List(m_list->ListIndex()), name);
+    QCOMPARE(selectedRows(*m_list), QList<int>{selected + 1});
+    QCOMPARE(m_list->verticalScrollBar()->value(), top + scrolled);
+    const QRect after = m_list->visualRect(m_list->model()->index(selected + 1, 0));
+    QCOMPARE(after, before.translated(0, movedDown * rowHeight));
+    QVERIFY(m_list->viewport()->rect().contains(after));
+    QCOMPARE(m_list->indexAt(after.center()).row(), selected + 1);
+}
+
+// An entry dragged out carries its file, with the image of its row held where it was pressed.
+void FileListBoxTest::dragCarriesEntry()
+{
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        m_dir->createWave(QString::fromUtf8(name));
+    m_list->setPath(m_dir->path());
+    showList();
+    const QRect second = m_list->visualRect(m_list->model()->index(1, 0));
+    const QPoint pressed = second.center();
+
+    QPointer<QDrag> drag;
+    bool seen = false;
+    QList<QUrl> urls;
+    QSize image;
+    QPoint hotSpot;
+    const auto look = [&] {
+        if (!drag)
+            drag = m_list->findChild<QDrag*>();
+        if (!drag || seen)
+            return;
+        seen = true;
+        urls = drag->mimeData()->urls();
+        image = drag->pixmap().deviceIndependentSize().toSize();
+        hotSpot = drag->hotSpot();
+    };
+    // The drag runs its own loop until it is dropped or given up.
+    QTimer during;
+    connect(&during, &QTimer::timeout, this, [&] {
+        look();
+        if (seen)
+            QTest::keyClick(m_list.get(), Qt::Key_Escape);
+    });
+    during.start(0);
+    QTest::mousePress(m_list->viewport(), Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(m_list->viewport(), pressed + QPoint(1, 0));
+    QTest::mouseMove(m_list->viewport(), pressed + QPoint(1, 3 * QApplication::startDragDistance()));
+    look();
+    during.stop();
+    QTest::mouseRelease(m_list->viewport(), Qt::LeftButton, {}, pressed);
+
+    QVERIFY(seen);
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls.first().toLocalFile(), m_dir->filePath(QStringLiteral("b.wav")));
+    QCOMPARE(image, second.size());
+    QCOMPARE(hotSpot, pressed - second.topLeft());
 }
 
 CHIMLARK_TEST_MAIN(FileListBoxTest)
