@@ -240,6 +240,8 @@ private slots:
     void oneFrameIsHeardAndEnds();
     void returnsOnceTheEndIsHeard_data();
     void returnsOnceTheEndIsHeard();
+    void returnsSoonAfterTheDrain_data();
+    void returnsSoonAfterTheDrain();
     void longFilePlaysEverySample();
     void escapeFadesOut();
     void escapeStopsAtOnce_data();
@@ -432,6 +434,43 @@ void SoundServiceTest::returnsOnceTheEndIsHeard()
         best = std::min(best, returnedAt - sound.end);
     }
     QVERIFY2(best < 0.025, qPrintable(takes));
+}
+
+void SoundServiceTest::returnsSoonAfterTheDrain_data()
+{
+    QTest::addColumn<double>("seconds");
+    // The null sink reports each drain at the end of one of its 10 ms blocks; these lengths put
+    // that report just after one of the feed's top-ups (every 22.5 ms, half the granted buffer),
+    // where it once waited 13 to 27 ms for the next one.
+    QTest::newRow("93 ms") << 0.093;
+    QTest::newRow("118 ms") << 0.118;
+}
+
+// A press made once the sound has been heard to end must not be discarded: the call returns as
+// soon as the sink reports the drain, not at the feed's next top-up. The recording at the return
+// then holds at most the block in which the drain was reported: in the best of three calls, the
+// sound ends there less than 12 ms before the return (8 ms and less here, 13 ms and more before).
+void SoundServiceTest::returnsSoonAfterTheDrain()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(double, seconds);
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, MonitorCapture::rate, 2,
+              std::llround(seconds * MonitorCapture::rate), 440);
+
+    double best = 1e9;
+    QString takes;
+    for (int round = 0; round < 3; ++round) {
+        const Take take = play(path);
+        const Sound sound = findSound(take.samples);
+        QCOMPARE(m_beep.count, 0);
+        QVERIFY2(sound.found && std::abs(sound.length() - seconds) < 0.01, qPrintable(describe(sound)));
+        const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
+        takes += QStringLiteral(" %1: %2, returned at %3 s;").arg(round).arg(describe(sound)).arg(returnedAt);
+        best = std::min(best, returnedAt - sound.end);
+    }
+    QVERIFY2(best < 0.012, qPrintable(takes));
 }
 
 // A file many buffers long reaches the sink frame for frame: no gap between two top-ups, nothing
