@@ -7,7 +7,13 @@
 // - the presses lost at a 0.05 s file's end: single presses of Down made 10 to 40 ms after the
 //   file was heard to end, each of which should play the next file.
 // "Heard" is where the sound is in the recording; the recording's own latency is taken out by
-// timing each sample from where the recording's end was at the moment it was read.
+// timing each sample from where the recording's end was at the moment it was read. What is heard is
+// given to the play call it followed, so that a sound the server breaks in two (PipeWire holds back
+// a tail shorter than its period until the drain) still counts as one.
+// Besides the gap, for each length: from the heard end to the call's return, when a press is taken
+// again, and from the press taken to the sound heard. With presses every 30 ms the next one taken
+// is the first after the return, so the gap is a whole number of repeats less the file's length:
+// after a 0.05 s file, ~10 ms if the call returns within 61 ms of the press taken, else ~40 ms.
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
 #include "desktopsupport.h"
@@ -15,6 +21,7 @@
 #include "media/giotrash.h"
 #include "media/qtsoundservice.h"
 #include "media/widgetbeepservice.h"
+#include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
 #include "system/systemvolumeservice.h"
@@ -36,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -126,6 +134,31 @@ private:
     std::vector<Clock::time_point> m_ends;
 };
 
+//! The real sound service, with the times each play call began and returned.
+class TimedSound : public SoundService
+{
+public:
+    explicit TimedSound(SoundService& sound) : m_sound(sound) {}
+
+    void play(const QString& path) override
+    {
+        calls.push_back({Clock::now(), {}});
+        m_sound.play(path);
+        calls.back().returned = Clock::now();
+    }
+    QString formatSummary(const QString& path) override { return m_sound.formatSummary(path); }
+
+    struct Call
+    {
+        Clock::time_point began;
+        Clock::time_point returned;
+    };
+    std::vector<Call> calls;
+
+private:
+    SoundService& m_sound;
+};
+
 double ms(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -145,7 +178,7 @@ bool runUntil(Recording& recording, const std::function<bool()>& done, Clock::du
     return false;
 }
 
-void summarise(const char* name, std::vector<double> values)
+void summarise(const char* name, std::vector<double> values, const char* unit = "gaps")
 {
     if (values.empty()) {
         std::printf("  %-34s no values\n", name);
@@ -155,36 +188,87 @@ void summarise(const char* name, std::vector<double> values)
     double sum = 0;
     for (const double value : values)
         sum += value;
-    std::printf("  %-34s median %6.1f ms  mean %6.1f  min %6.1f  max %6.1f  (%zu gaps)\n", name,
+    std::printf("  %-34s median %6.1f ms  mean %6.1f  min %6.1f  max %6.1f  (%zu %s)\n", name,
                 values[values.size() / 2], sum / double(values.size()), values.front(), values.back(),
-                values.size());
+                values.size(), unit);
 }
 
-//! Holds Down (a press every repeatInterval, from another thread) while `files` sounds play, and
-//! returns the gaps between one sound's end and the next one's start.
-std::vector<double> heldKeyGaps(test::XServer& x, Recording& recording, int sounds)
+struct HeldKey
+{
+    std::vector<double> gaps;         //!< from one file's heard end to the next one's heard start
+    std::vector<double> endToReturn;  //!< from a file's heard end to its call's return
+    std::vector<double> pressToSound; //!< from the press that started a file to its heard start
+};
+
+//! Holds Down (a press every repeatInterval, from another thread) while `sounds` files play.
+HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int sounds)
 {
     recording.clear();
+    sound.calls.clear();
+    std::mutex tapsMutex;
+    std::vector<Clock::time_point> taps;
     std::atomic<bool> holding{true};
     std::thread repeater([&] {
         while (holding) {
+            {
+                const std::lock_guard lock(tapsMutex);
+                taps.push_back(Clock::now());
+            }
             x.tap(keyDown);
             std::this_thread::sleep_for(repeatInterval);
         }
     });
     runUntil(
-        recording, [&] { return int(recording.ends().size()) >= sounds; }, 60s);
+        recording, [&] { return int(sound.calls.size()) > sounds && !recording.inSound(); }, 60s);
     holding = false;
     repeater.join();
     runUntil(
         recording, [&] { return !recording.inSound(); }, 3s);
-    std::vector<double> gaps;
-    // The first start answers the first press; from then on each start follows an end.
+    // Until the last call has returned and the recording has caught up with it.
+    const auto caughtUp = Clock::now() + 200ms;
+    runUntil(
+        recording, [&] { return Clock::now() >= caughtUp; }, 1s);
+
+    // What each call made heard: the sounds that start while it runs. The null sink hands the
+    // recording each block as it renders it, some way ahead of its time, so that a sound can seem
+    // to start a few milliseconds before its call began. A sound ending well after its call
+    // returned was timed wrongly: that call is left out.
+    struct Heard
+    {
+        std::optional<Clock::time_point> start;
+        std::optional<Clock::time_point> end;
+        bool valid = true;
+    };
+    const auto& calls = sound.calls;
+    std::vector<Heard> heard(calls.size());
     const auto& starts = recording.starts();
     const auto& ends = recording.ends();
-    for (std::size_t i = 1; i < starts.size() && i - 1 < ends.size() && int(i) < sounds; ++i)
-        gaps.push_back(ms(starts[i] - ends[i - 1]));
-    return gaps;
+    for (std::size_t i = 0; i < starts.size() && i < ends.size(); ++i) {
+        const auto call = std::find_if(calls.begin(), calls.end(), [&](const TimedSound::Call& c) {
+            return c.began - 10ms <= starts[i] && starts[i] <= c.returned;
+        });
+        if (call == calls.end())
+            continue;
+        Heard& of = heard[std::size_t(call - calls.begin())];
+        if (!of.start)
+            of.start = starts[i];
+        of.end = ends[i];
+        of.valid = of.valid && ends[i] <= call->returned + 20ms;
+    }
+    HeldKey result;
+    // The last call may have been cut short by the key's release; the first press is not timed.
+    const std::size_t timed = std::min<std::size_t>(calls.size() - 1, std::size_t(sounds));
+    for (std::size_t i = 0; i < timed; ++i) {
+        if (!heard[i].start || !heard[i].valid)
+            continue;
+        result.endToReturn.push_back(ms(calls[i].returned - *heard[i].end));
+        const auto press = std::upper_bound(taps.begin(), taps.end(), calls[i].began);
+        if (i > 0 && press != taps.begin())
+            result.pressToSound.push_back(ms(*heard[i].start - *std::prev(press)));
+        if (i + 1 < timed && heard[i + 1].start && heard[i + 1].valid)
+            result.gaps.push_back(ms(*heard[i + 1].start - *heard[i].end));
+    }
+    return result;
 }
 
 } // namespace
@@ -217,7 +301,8 @@ int main(int argc, char** argv)
                   home.filePath(QStringLiteral("music/")));
     PosixFileService files(chimlark::moveToTrashWithGio);
     WidgetBeepService beep;
-    QtSoundService sound(beep);
+    QtSoundService realSound(beep);
+    TimedSound sound(realSound);
     BrowserHelpService help;
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
@@ -246,36 +331,59 @@ int main(int argc, char** argv)
     for (int round = 0; round < perDelay; ++round) {
         for (std::size_t d = 0; d < delays.size(); ++d) {
             recording.clear();
+            sound.calls.clear();
             x.tap(keyDown);
-            if (!runUntil(
-                    recording, [&] { return !recording.ends().empty(); }, 2s)) {
+            // The press comes a little after the sound's last end; a sound that starts again
+            // before it is the same file, broken by the server.
+            bool ended = false;
+            Clock::time_point pressAt;
+            while (runUntil(
+                recording, [&] { return !recording.inSound() && !recording.ends().empty(); }, 2s)) {
+                pressAt = recording.ends().back() + std::chrono::milliseconds(delays[d]);
+                const std::size_t heard = recording.starts().size();
+                runUntil(
+                    recording, [&] { return Clock::now() >= pressAt || recording.starts().size() > heard; },
+                    1s);
+                if (recording.starts().size() == heard) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (!ended) {
                 std::fprintf(stderr, "a press played nothing\n");
                 continue;
             }
-            const auto pressAt = recording.ends().front() + std::chrono::milliseconds(delays[d]);
-            runUntil(
-                recording, [&] { return Clock::now() >= pressAt; }, 1s);
             x.tap(keyDown);
             ++trials;
+            // Taken if it started the next file's play.
             if (!runUntil(
-                    recording, [&] { return recording.starts().size() >= 2; }, 600ms))
+                    recording, [&] { return sound.calls.size() >= 2; }, 600ms))
                 ++lost[d];
             runUntil(
-                recording, [&] { return !recording.inSound() && recording.ends().size() >= 2; }, 1s);
+                recording,
+                [&] {
+                    return sound.calls.size() < 2 ||
+                           (sound.calls.back().returned >= sound.calls.back().began && !recording.inSound());
+                },
+                1s);
             QTest::qWait(150);
         }
     }
 
     select(0);
-    const std::vector<double> shortGaps = heldKeyGaps(x, recording, 40);
+    const HeldKey shortFile = holdKey(x, recording, sound, 40);
     select(shortFiles);
-    const std::vector<double> longGaps = heldKeyGaps(x, recording, longFiles - 2);
+    const HeldKey longFile = holdKey(x, recording, sound, longFiles - 2);
 
     std::printf("Held Down key (a press every %lld ms) and presses at a file's end, at the sink (%s):\n",
                 static_cast<long long>(repeatInterval.count()),
                 qPrintable(qEnvironmentVariable("CHIMLARK_SOUND_SERVER", QStringLiteral("sound server"))));
-    summarise("gap after a 0.05 s file", shortGaps);
-    summarise("gap after a 0.5 s file", longGaps);
+    summarise("gap after a 0.05 s file", shortFile.gaps);
+    summarise("gap after a 0.5 s file", longFile.gaps);
+    summarise("0.05 s: heard end to return", shortFile.endToReturn, "files");
+    summarise("0.5 s: heard end to return", longFile.endToReturn, "files");
+    summarise("0.05 s: press taken to heard", shortFile.pressToSound, "files");
+    summarise("0.5 s: press taken to heard", longFile.pressToSound, "files");
     int lostTotal = 0;
     std::printf("  presses after a 0.05 s file's end, lost:");
     for (std::size_t d = 0; d < delays.size(); ++d) {

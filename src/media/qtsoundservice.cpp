@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMediaDevices>
+#include <QMetaObject>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -54,6 +55,10 @@ qint64 shortSoundBufferUs(qint64 soundUs)
 }
 //! The shortest wait between top-ups, whatever the buffer granted.
 constexpr std::chrono::microseconds minFeedInterval{10000};
+//! How often the end is looked for once the whole file is written. The drain's notice reaches this
+//! thread queued, and is seen only when it wakes: at the top-up interval it was seen up to 20 ms
+//! after the sound had been heard to end, and a press made meanwhile was discarded.
+constexpr std::chrono::microseconds endPollInterval{1000};
 //! Escape lowers the sound to silence over this long instead of cutting it in one sample.
 constexpr qint64 fadeUs = 6000;
 //! How long, beyond one buffer, the fade may take to be written and drained before it is cut.
@@ -92,6 +97,8 @@ void convertSamples(const float* from, std::size_t count, char* to, double scale
 //!
 //! The thread sleeps between top-ups and runs no event loop: the sink's own 20 ms timer, which
 //! does nothing in push mode, then never wakes it, and the events for it wait for the next top-up.
+//! Once the whole file is written it wakes every millisecond instead, as the drain's notice is one
+//! of those events.
 //! Nothing is written after the file's last sample: a sound shorter than the sink's pre-buffer is
 //! started at once instead of being padded with silence, so that the drain that ends the call comes
 //! when the file's own end has been heard.
@@ -157,7 +164,8 @@ public:
                               std::chrono::microseconds(std::min<std::int64_t>(
                                   m_decoder.frames() * 1000000 / m_decoder.sampleRate(), INT_MAX * 1000LL));
         for (;;) {
-            const bool woken = sleepUntil(std::min(Clock::now() + interval, deadline));
+            const bool woken =
+                sleepUntil(std::min(Clock::now() + (m_allWritten ? endPollInterval : interval), deadline));
             // The sink's queued notices (a server gone, its timer).
             QCoreApplication::processEvents();
             if (m_halted || (m_allWritten && m_idle && m_sink->state() == QAudio::IdleState))
@@ -442,7 +450,12 @@ void QtSoundService::play(const QString& path)
         QEventLoop waiting;
         // Outlives the sinks: a sink's destructor processes events.
         JobScope job([&control] { control.stop(); });
-        m_lastSink.reset();
+        // The last sink is destroyed while the new stream is set up, not before: that takes a few
+        // milliseconds (its destructor processes events), by which the sound would start later.
+        // From inside the loop, so that the thread's end, should it come meanwhile, ends the loop.
+        std::unique_ptr<QAudioSink> previous = std::move(m_lastSink);
+        QMetaObject::invokeMethod(
+            &waiting, [&previous] { previous.reset(); }, Qt::QueuedConnection);
         std::unique_ptr<QThread> thread(QThread::create([&] {
             Playback playback(decoder, device, format);
             control.attach(&playback);
