@@ -502,7 +502,7 @@ void WaveDecoderTest::skipsChunksItDoesNotRead_data()
         << riffFile(riffChunk("bext", "abc") + monoFormat() + riffChunk("LIST", "INFO") +
                     riffChunk("zzzz", "q") + data)
         << qint64(400);
-    // Wave64 names its chunks by GUID: an unknown one must be shown as padding it skips.
+    // Wave64 names its chunks by GUID; the tags come before the format here.
     static const char listGuid[] = "LIST\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A";
     QByteArray wave64 = wave64File(1, 1, 8000, 2, 16, {}, quint64(samples.size()), samples);
     QByteArray listChunk(listGuid, 16);
