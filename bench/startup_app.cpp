@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 // The real program, word for word (runApplication is what the launcher calls), with a probe that
-// notes its first paint: installed when the application object is made, from outside the program.
+// notes its first frame drawn: installed when the application object is made, from outside the program.
 #include "app/application.h"
 #include "startup_probe.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
-// Start to first paint of the real program against a bare Qt Widgets window, each started as a
+// Start to the first frame drawn of the real program against a bare Qt Widgets window, each started as a
 // fresh process in turn (paired runs), medians printed with their ratio. The program opens an
 // empty folder with no saved settings, on the platform QT_QPA_PLATFORM names (offscreen if unset;
 // bench/run-startup-bench.sh runs both). Arguments: the two probe executables, the run count, and
@@ -150,8 +150,9 @@ int main(int argc, char** argv)
             same.push_back(runOnce(sameAnchor, {}));
     }
     const double b = median(bare), a = median(app);
-    std::printf("start to first paint, %s (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n",
-                std::getenv("QT_QPA_PLATFORM"), runs, b, a, a / b);
+    std::printf(
+        "start to the first frame drawn, %s (median of %d, ms): bare %.1f, program %.1f, ratio %.2f\n",
+        std::getenv("QT_QPA_PLATFORM"), runs, b, a, a / b);
     if (textAnchor) {
         const double t = median(text);
         std::printf("  bare window with one caption in the interface's face: %.1f ms, ratio %.2f to bare; "
