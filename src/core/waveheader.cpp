@@ -80,12 +80,18 @@ bool isWave64Chunk(const unsigned char* id, const char* fourcc)
 //! The fmt chunk's fields into header; false for an encoding that is not decoded.
 bool readFormat(const Reader& reader, std::int64_t offset, std::uint64_t size, WaveHeader& header)
 {
-    unsigned char bytes[40] = {};
     if (size < 16)
         return false;
-    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(size, sizeof bytes));
-    if (!reader.read(offset, bytes, wanted))
+    // The fields read below must be in the file; the decoder is given the rest of the body too.
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(size, 40));
+    const std::int64_t inFile = reader.size() - offset;
+    if (inFile < std::int64_t(wanted))
         return false;
+    header.format.resize(std::size_t(
+        std::min<std::uint64_t>({size, std::uint64_t(WaveHeader::maxFormatBytes), std::uint64_t(inFile)})));
+    if (!reader.read(offset, header.format.data(), header.format.size()))
+        return false;
+    const unsigned char* bytes = header.format.data();
     int tag = int(reader.number(bytes, 2));
     header.channels = int(reader.number(bytes + 2, 2));
     header.sampleRate = int(std::min<std::uint64_t>(reader.number(bytes + 4, 4), 0x7FFFFFFF));
@@ -224,8 +230,6 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
         } else if (isFormat && !haveFormat) {
             if (!readFormat(reader, body, size, header))
                 return std::nullopt;
-            header.formatOffset = body;
-            header.formatBytes = std::int64_t(std::min<std::uint64_t>(size, std::uint64_t(fileSize - body)));
             haveFormat = true;
         } else if (isData && !haveData) {
             std::uint64_t dataSize = size;
@@ -233,15 +237,16 @@ std::optional<WaveHeader> readWaveHeader(int descriptor, std::int64_t fileSize)
                 span = dataSize = ds64DataSize;
             else if (!wave64 && (size == 0 || size == 0xFFFFFFFFu)) {
                 span = dataSize = std::uint64_t(fileSize); // a recording never finished: all that follows
-                header.dataRunsToEnd = true;
             }
             header.dataOffset = body;
             header.dataBytes =
                 std::int64_t(std::min<std::uint64_t>(dataSize, std::uint64_t(fileSize - body)));
             haveData = true;
-        } else if (header.factOffset < 0 && size >= 4 &&
+        } else if (!header.factCount && size >= 4 &&
                    (wave64 ? isWave64Chunk(id, "fact") : std::memcmp(id, "fact", 4) == 0)) {
-            header.factOffset = body;
+            std::array<unsigned char, 4> count{};
+            if (reader.read(body, count.data(), count.size()))
+                header.factCount = count;
         }
         // A size past the end of the file ends the walk, before a crafted one can wrap around.
         if (span > std::uint64_t(fileSize - body))

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace chimlark {
 
@@ -42,14 +43,13 @@ struct WaveHeader
     std::int64_t dataOffset = 0;
     //! The bytes of the data chunk that are really in the file: never more than it holds.
     std::int64_t dataBytes = 0;
-    //! The data chunk's size says 0 or all ones, as a recording never finished leaves it: the data
-    //! runs to the end of the file.
-    bool dataRunsToEnd = false;
-    //! The format chunk's body, as much of it as the file holds, and the fact chunk's (the sample
-    //! count of the compressed encodings; -1 for none).
-    std::int64_t formatOffset = 0;
-    std::int64_t formatBytes = 0;
-    std::int64_t factOffset = -1;
+    //! The format chunk's body, as much of it as the file holds up to maxFormatBytes, and the fact
+    //! chunk's sample count as the file stores it (the compressed encodings'), for the decoder.
+    std::vector<unsigned char> format;
+    std::optional<std::array<unsigned char, 4>> factCount;
+
+    //! More than any format chunk holds (MS ADPCM's coefficients included).
+    static constexpr std::int64_t maxFormatBytes = 1024;
 
     //! The most frames dataBytes can hold in this encoding (a last, partial block by the bytes it has).
     std::int64_t maxFrames() const;

@@ -63,9 +63,6 @@ bool sameFormat(const WaveHeader& header, const SF_INFO& info)
            info.samplerate == header.sampleRate;
 }
 
-//! More than any format chunk holds (MS ADPCM's coefficients included).
-constexpr std::int64_t maxFormatBytes = 1024;
-
 //! Numbers and names in the byte order of the container.
 class HeaderBytes
 {
@@ -100,31 +97,13 @@ private:
     bool m_bigEndian;
 };
 
-bool readFully(int descriptor, std::int64_t offset, unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            ::pread(descriptor, buffer + done, size - done, off_t(offset + std::int64_t(done)));
-        if (got <= 0)
-            return false;
-        done += std::size_t(got);
-    }
-    return true;
-}
-
 //! The header libsndfile is shown: the file's container holding its format chunk, its sample count
 //! and a data chunk of the bytes that are there, and nothing else. libsndfile parses the chunks it
 //! knows (tag lists, markers, broadcast data) and some crafted ones keep it busy for good; none of
-//! them is needed to play the sound. Empty when the file's format chunk cannot be read.
-std::vector<unsigned char> cleanHeader(const WaveHeader& header, int descriptor)
+//! them is needed to play the sound.
+std::vector<unsigned char> cleanHeader(const WaveHeader& header)
 {
-    std::vector<unsigned char> format(std::size_t(std::min(header.formatBytes, maxFormatBytes)));
-    if (!readFully(descriptor, header.formatOffset, format.data(), format.size()))
-        return {};
-    unsigned char fact[4] = {};
-    const bool haveFact =
-        header.factOffset >= 0 && readFully(descriptor, header.factOffset, fact, sizeof fact);
+    const std::vector<unsigned char>& format = header.format;
     const auto dataBytes = std::uint64_t(header.dataBytes);
 
     if (header.container == WaveContainer::Wave64) {
@@ -134,10 +113,10 @@ std::vector<unsigned char> cleanHeader(const WaveHeader& header, int descriptor)
         chunks.number(24 + format.size(), 8);
         chunks.raw(format.data(), format.size());
         chunks.pad(8);
-        if (haveFact) {
+        if (header.factCount) {
             chunks.raw(wave64ChunkName("fact"));
-            chunks.number(24 + sizeof fact, 8);
-            chunks.raw(fact, sizeof fact);
+            chunks.number(24 + header.factCount->size(), 8);
+            chunks.raw(header.factCount->data(), header.factCount->size());
             chunks.pad(8);
         }
         chunks.raw(wave64ChunkName("data"));
@@ -157,10 +136,10 @@ std::vector<unsigned char> cleanHeader(const WaveHeader& header, int descriptor)
     chunks.number(format.size(), 4);
     chunks.raw(format.data(), format.size());
     chunks.pad(2);
-    if (haveFact) {
+    if (header.factCount) {
         chunks.raw("fact", 4);
-        chunks.number(sizeof fact, 4);
-        chunks.raw(fact, sizeof fact);
+        chunks.number(header.factCount->size(), 4);
+        chunks.raw(header.factCount->data(), header.factCount->size());
     }
     chunks.raw("data", 4);
     // All ones: the size is in ds64, or (RIFF) the data runs to the end, past 4 GB.
@@ -274,14 +253,10 @@ bool WaveDecoder::open(const QString& path)
     }
 
     m_source = {.descriptor = descriptor,
-                .header = cleanHeader(*header, descriptor),
+                .header = cleanHeader(*header),
                 .dataOffset = header->dataOffset,
                 .size = 0,
                 .offset = 0};
-    if (m_source.header.empty()) {
-        close();
-        return false;
-    }
     m_source.size = std::int64_t(m_source.header.size()) + header->dataBytes;
     SF_INFO info{};
     // The descriptor stays ours, so that it is closed exactly once whatever libsndfile does.
