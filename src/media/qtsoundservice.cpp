@@ -17,6 +17,7 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
@@ -26,10 +27,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,6 +55,22 @@ qint64 shortSoundBufferUs(qint64 soundUs)
 {
     constexpr qint64 smallest = 30000;
     return std::max(smallest, soundUs * 4 / 3 + 2000);
+}
+
+//! The buffer a sound of so many frames is decoded by.
+qint64 requestedBufferUs(const QAudioFormat& format, std::int64_t frames)
+{
+    return frames * format.bytesPerFrame() > format.bytesForDuration(longSoundUs) ? longSoundBufferUs
+                                                                                  : bufferUs;
+}
+
+//! The buffer asked of the sink for a sound of so many frames.
+qsizetype sinkBufferBytes(const QAudioFormat& format, std::int64_t frames)
+{
+    const std::int64_t soundBytes = frames * format.bytesPerFrame();
+    return qsizetype(format.bytesForDuration(std::min(
+        requestedBufferUs(format, frames),
+        shortSoundBufferUs(format.durationForBytes(qint32(std::min<qint64>(soundBytes, INT_MAX)))))));
 }
 //! The shortest wait between top-ups, whatever the buffer granted.
 constexpr std::chrono::microseconds minFeedInterval{10000};
@@ -92,8 +111,9 @@ void convertSamples(const float* from, std::size_t count, char* to, double scale
     }
 }
 
-//! One play of one open file, on a thread of its own: decodes into a push-mode sink, topping it up
-//! twice per buffer, and ends when the sink has drained the last sample.
+//! One play of one open file, on the sound thread: decodes into a push-mode sink (one started
+//! beforehand, or started here), topping it up twice per buffer, and ends when the sink has
+//! drained the last sample. The sink is stopped at the end.
 //!
 //! The thread sleeps between top-ups and runs no event loop: the sink's own 20 ms timer, which
 //! does nothing in push mode, then never wakes it, and the events for it wait for the next top-up.
@@ -112,14 +132,15 @@ public:
         Unplayable
     };
 
-    Playback(WaveDecoder& decoder, const QAudioDevice& device, const QAudioFormat& format)
-        : m_decoder(decoder), m_format(format), m_sink(std::make_unique<QAudioSink>(device, format)),
+    //! input: what `sink.start()` gave, if it was started and nothing was written since; else null.
+    Playback(WaveDecoder& decoder, QAudioSink& sink, QIODevice* input, const QAudioFormat& format)
+        : m_decoder(decoder), m_format(format), m_sink(&sink), m_device(input),
           m_channels(decoder.channels()), m_frameBytes(format.bytesPerFrame()),
           m_fadeFrames(std::max<std::int64_t>(1, std::int64_t(decoder.sampleRate()) * fadeUs / 1000000))
     {
         // Direct: the server's drain is reported on the sound server's own thread.
-        QObject::connect(
-            m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
+        m_stateChanges = QObject::connect(
+            m_sink, &QAudioSink::stateChanged, m_sink,
             [this](QAudio::State state) {
                 // Idle after the last write comes from the server's drain: the last
                 // sample has been heard. Idle before it is only an underrun, which the
@@ -132,23 +153,27 @@ public:
             Qt::DirectConnection);
     }
 
+    ~Playback() { QObject::disconnect(m_stateChanges); }
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
     Result run()
     {
-        const std::int64_t soundBytes = m_decoder.frames() * m_frameBytes;
-        const qint64 requestedUs =
-            soundBytes > m_format.bytesForDuration(longSoundUs) ? longSoundBufferUs : bufferUs;
         // Decoded a buffer at a time; a short sound at once.
-        const std::int64_t bufferFrames = m_format.framesForDuration(requestedUs);
+        const std::int64_t bufferFrames =
+            m_format.framesForDuration(requestedBufferUs(m_format, m_decoder.frames()));
         m_blockFrames = std::max<std::int64_t>(256, std::min(bufferFrames, m_decoder.frames()));
         m_samples.resize(std::size_t(m_blockFrames) * std::size_t(m_channels));
         if (!decodeBlock())
             return m_decoder.failed() ? Result::Unplayable : Result::NothingToPlay;
-        m_sink->setBufferSize(qsizetype(m_format.bytesForDuration(std::min(
-            requestedUs,
-            shortSoundBufferUs(m_format.durationForBytes(qint32(std::min<qint64>(soundBytes, INT_MAX))))))));
-        m_device = m_sink->start();
-        if (m_device == nullptr || m_sink->error() != QAudio::NoError)
+        if (m_device == nullptr) {
+            m_sink->setBufferSize(sinkBufferBytes(m_format, m_decoder.frames()));
+            m_device = m_sink->start();
+            if (m_device == nullptr || m_sink->error() != QAudio::NoError)
+                return Result::Unplayable;
+        } else if (m_sink->state() != QAudio::IdleState) {
             return Result::Unplayable;
+        }
         const qint64 bufferBytes = m_sink->bufferSize();
         const auto buffered = std::chrono::microseconds(
             m_format.durationForBytes(qint32(std::min<qint64>(bufferBytes, INT_MAX))));
@@ -187,17 +212,6 @@ public:
 
     //! Thread-safe: Escape, from the GUI thread.
     void stop() { wake(m_stopped); }
-
-    //! The stopped sink, handed to the GUI thread to be destroyed later. Qt's sink passes itself to
-    //! the drain it asks for on an underrun, and that drain outlives the stream's close: under
-    //! PipeWire its answer can come once the sink is gone (and crash the program). By the next
-    //! play the server has long since answered.
-    std::unique_ptr<QAudioSink> releaseSink()
-    {
-        QObject::disconnect(m_sink.get(), nullptr, nullptr, nullptr);
-        m_sink->moveToThread(QCoreApplication::instance()->thread());
-        return std::move(m_sink);
-    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -354,11 +368,12 @@ private:
 
     WaveDecoder& m_decoder;
     QAudioFormat m_format;
-    std::unique_ptr<QAudioSink> m_sink;
+    QAudioSink* m_sink;
+    QIODevice* m_device;
+    QMetaObject::Connection m_stateChanges;
     const int m_channels;
     const qint64 m_frameBytes;
     const std::int64_t m_fadeFrames;
-    QIODevice* m_device = nullptr;
     std::int64_t m_blockFrames = 0;
     std::vector<float> m_samples;
     std::int64_t m_frameOffset = 0; //!< the first frame of m_samples not yet written
@@ -407,7 +422,165 @@ private:
     bool m_stopRequested = false;
 };
 
+//! A sink started for sounds of one device, format and buffer, nothing yet written to it.
+struct StartedSink
+{
+    std::unique_ptr<QAudioSink> sink;
+    QIODevice* input = nullptr;
+    QAudioDevice device;
+    QAudioFormat format;
+    qsizetype bufferBytes = 0;
+
+    bool suits(const QAudioDevice& otherDevice, const QAudioFormat& otherFormat,
+               qsizetype otherBufferBytes) const
+    {
+        return sink != nullptr && device == otherDevice && format == otherFormat &&
+               bufferBytes == otherBufferBytes && sink->state() == QAudio::IdleState;
+    }
+};
+
 } // namespace
+
+//! A thread sinks live and are fed on, from the first play to the service's end. There are two,
+//! taking turns: while one plays, the other starts the stream the next play will likely need (the
+//! same device, format and buffer). Setting one up takes about
+//! 2 ms under PulseAudio and 20 to 45 ms under PipeWire, all of it before the first sample could be
+//! heard; started ahead, it is ready when a held key or a quick press asks for the next file. A
+//! stream with nothing written yet is the one kind that can wait: once a stream has played, Qt asks
+//! it to drain at each underrun, and an answer still due would end the next sound as soon as it is
+//! written. Nothing is heard from a waiting stream, but it keeps the device awake: it is dropped a
+//! second after the play.
+//!
+//! Like the feed, the thread runs no event loop, so that the sinks' timers never wake it; it
+//! handles the events for them as each job begins (a server's end stops a waiting sink, and it is
+//! not used).
+class QtSoundService::SoundThread
+{
+public:
+    SoundThread() : m_thread(QThread::create([this] { runJobs(); })) { m_thread->start(); }
+
+    ~SoundThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread->wait();
+    }
+
+    SoundThread(const SoundThread&) = delete;
+    SoundThread& operator=(const SoundThread&) = delete;
+
+    //! Thread-safe: runs the job on the thread, after those before it.
+    void post(std::function<void()> job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_all();
+    }
+
+    //! On the thread: a sink started for a play of this device, format and buffer.
+    void prepare(const QAudioDevice& device, const QAudioFormat& format, qsizetype bufferBytes)
+    {
+        m_dropAt.reset();
+        if (m_next.suits(device, format, bufferBytes))
+            return;
+        m_next = {};
+        StartedSink next{std::make_unique<QAudioSink>(device, format), nullptr, device, format, bufferBytes};
+        next.sink->setBufferSize(bufferBytes);
+        next.input = next.sink->start();
+        if (next.input != nullptr && next.sink->error() == QAudio::NoError)
+            m_next = std::move(next);
+    }
+
+    //! On the thread: the started sink is dropped if no play has taken it a while from now.
+    void dropUnusedLater()
+    {
+        if (m_next.sink != nullptr)
+            m_dropAt = Clock::now() + keepUnused;
+    }
+
+    //! On the thread: one play, on the sink started for it if it suits, else on a new one.
+    Playback::Result play(WaveDecoder& decoder, const QAudioDevice& device, const QAudioFormat& format,
+                          PlaybackControl& control)
+    {
+        m_dropAt.reset();
+        const qsizetype bufferBytes = sinkBufferBytes(format, decoder.frames());
+        StartedSink current;
+        if (m_next.suits(device, format, bufferBytes))
+            current = std::move(m_next);
+        else
+            current = {std::make_unique<QAudioSink>(device, format), nullptr, device, format, bufferBytes};
+        // Nothing was written to it: it can go at once.
+        m_next = {};
+
+        Playback::Result result = Playback::Result::Played;
+        {
+            Playback playback(decoder, *current.sink, current.input, format);
+            control.attach(&playback);
+            result = playback.run();
+            control.detach();
+        }
+        // Qt's sink passes itself to the drain it asks for on an underrun, and that drain outlives
+        // the stream's close: under PipeWire its answer can come once the sink is gone (and crash
+        // the program). It is kept until the next play on this thread has ended.
+        m_played.push_back(std::move(current.sink));
+        post([this] {
+            while (m_played.size() > 1)
+                m_played.pop_front();
+        });
+        return result;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds keepUnused{1000};
+
+    void runJobs()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const auto ready = [this] { return m_quit || !m_jobs.empty(); };
+            if (m_dropAt)
+                m_wake.wait_until(lock, *m_dropAt, ready);
+            else
+                m_wake.wait(lock, ready);
+            if (!m_jobs.empty()) {
+                std::function<void()> job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                lock.unlock();
+                QCoreApplication::processEvents();
+                job();
+                lock.lock();
+            } else if (m_quit) {
+                break;
+            } else if (m_dropAt && Clock::now() >= *m_dropAt) {
+                m_dropAt.reset();
+                lock.unlock();
+                m_next = {};
+                lock.lock();
+            }
+        }
+        lock.unlock();
+        // The sinks are destroyed where they live.
+        m_next = {};
+        m_played.clear();
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_quit = false;
+    // On the thread only:
+    StartedSink m_next;
+    std::optional<Clock::time_point> m_dropAt; //!< when m_next is dropped, unless a job takes it
+    //! The last play's, stopped, until the next play on this thread has ended.
+    std::deque<std::unique_ptr<QAudioSink>> m_played;
+};
 
 QtSoundService::QtSoundService(BeepService& beep) : m_beep(beep) {}
 
@@ -444,30 +617,34 @@ void QtSoundService::play(const QString& path)
     // The sink is fed from a thread of its own: its timers (the sink's own among them) then wake
     // only that thread, never the GUI's event loop, which sleeps until the sound ends, repainting
     // the windows and discarding their input.
+    for (auto& thread : m_threads) {
+        if (thread == nullptr)
+            thread = std::make_unique<SoundThread>();
+    }
+    SoundThread& here = *m_threads[m_turn];
+    SoundThread& other = *m_threads[1 - m_turn];
+    m_turn = 1 - m_turn;
     Playback::Result result = Playback::Result::Played;
     {
         PlaybackControl control;
         QEventLoop waiting;
-        // Outlives the sinks: a sink's destructor processes events.
         JobScope job([&control] { control.stop(); });
-        // The last sink is destroyed while the new stream is set up, not before: that takes a few
-        // milliseconds (its destructor processes events), by which the sound would start later.
-        // From inside the loop, so that the thread's end, should it come meanwhile, ends the loop.
-        std::unique_ptr<QAudioSink> previous = std::move(m_lastSink);
-        QMetaObject::invokeMethod(
-            &waiting, [&previous] { previous.reset(); }, Qt::QueuedConnection);
-        std::unique_ptr<QThread> thread(QThread::create([&] {
-            Playback playback(decoder, device, format);
-            control.attach(&playback);
-            result = playback.run();
-            control.detach();
-            m_lastSink = playback.releaseSink();
-        }));
-        QObject::connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        thread->start();
+        QSemaphore finished;
+        // The next file is most likely of the same kind. (Set up as the sound ends, under
+        // PipeWire it cost the sound some 10 ms.)
+        other.post([&other, device, format, bufferBytes = sinkBufferBytes(format, decoder.frames())] {
+            other.prepare(device, format, bufferBytes);
+        });
+        here.post([&] {
+            result = here.play(decoder, device, format, control);
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            finished.release();
+        });
         waiting.exec();
-        thread->wait();
+        // Until the job has let go of this frame's objects.
+        finished.acquire();
     }
+    other.post([&other] { other.dropUnusedLater(); });
     if (result == Playback::Result::Unplayable)
         m_beep.beep();
 }

@@ -19,6 +19,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -224,7 +225,63 @@ protected:
     }
 };
 
+//! How long a recording sounds and at what pitch, leaving out its silent milliseconds: PipeWire
+//! plays the last 2 ms or so of a sound after a few milliseconds of silence, and its first
+//! milliseconds at times after a gap too.
+struct Sounding
+{
+    double seconds = 0;
+    double frequency = 0;
+};
+
+Sounding measureSounding(const std::vector<float>& samples, float threshold = 0.05f)
+{
+    // A sine dips under the threshold for a few frames at each crossing; a gap is a millisecond.
+    constexpr std::size_t gap = MonitorCapture::rate / 1000;
+    const auto loud = [&](float sample) { return std::abs(sample) >= threshold; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    if (first == samples.end())
+        return {};
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base() - 1;
+    std::size_t frames = std::size_t(last - first) + 1;
+    // Crossings counted from loud to loud of the other sign: a resampler's ripple about zero
+    // (PipeWire's, from 44.1 kHz) adds none.
+    int crossings = 0;
+    bool negative = *first < 0;
+    std::size_t quiet = 0;
+    for (auto at = first + 1; at <= last; ++at) {
+        if (loud(*at) && (*at < 0) != negative) {
+            negative = !negative;
+            ++crossings;
+        }
+        quiet = loud(*at) ? 0 : quiet + 1;
+        // The run is taken out as it grows past a gap's length.
+        if (quiet == gap)
+            frames -= gap;
+        else if (quiet > gap)
+            --frames;
+    }
+    Sounding sounding;
+    sounding.seconds = double(frames) / MonitorCapture::rate;
+    sounding.frequency = crossings / 2.0 / sounding.seconds;
+    return sounding;
+}
+
+//! One play in a row of them: the file's rate, channels, length and tone, and how long after the
+//! last call's return (and the recording's tail) it is made.
+struct Step
+{
+    int sampleRate;
+    int channels;
+    double seconds;
+    double frequency;
+    int pauseMs = 0;
+};
+using Steps = QList<Step>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Steps)
 
 class SoundServiceTest : public QObject
 {
@@ -241,6 +298,8 @@ private slots:
     void returnsOnceTheEndIsHeard_data();
     void returnsOnceTheEndIsHeard();
     void longFilePlaysEverySample();
+    void stepsPlayEachWhole_data();
+    void stepsPlayEachWhole();
     void escapeFadesOut();
     void escapeStopsAtOnce_data();
     void escapeStopsAtOnce();
@@ -467,6 +526,55 @@ void SoundServiceTest::longFilePlaysEverySample()
     const std::size_t after = firstAtLeast(heard, 0.01f, start + source.size());
     QVERIFY2(after == heard.size(),
              qPrintable(QStringLiteral("sound %1 frames after the end").arg(after - start)));
+}
+
+void SoundServiceTest::stepsPlayEachWhole_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::newRow("the same kind each time")
+        << Steps{{48000, 2, 0.05, 440}, {48000, 2, 0.05, 660}, {48000, 2, 0.05, 440},
+                 {48000, 2, 0.05, 660}, {48000, 2, 0.05, 440}, {48000, 2, 0.05, 660}};
+    QTest::newRow("another rate each time")
+        << Steps{{48000, 2, 0.1, 440}, {44100, 2, 0.1, 440}, {48000, 2, 0.1, 660}, {44100, 2, 0.1, 660}};
+    QTest::newRow("other channels each time")
+        << Steps{{48000, 1, 0.1, 440}, {48000, 2, 0.1, 660}, {48000, 1, 0.1, 440}, {48000, 2, 0.1, 660}};
+    QTest::newRow("a long file between short ones")
+        << Steps{{48000, 2, 0.05, 440}, {48000, 2, 1.2, 660}, {48000, 2, 0.05, 440}, {48000, 2, 0.05, 660}};
+    QTest::newRow("after a pause of over a second")
+        << Steps{{48000, 2, 0.1, 440}, {48000, 2, 0.1, 660, 1300}, {48000, 2, 0.1, 440}};
+}
+
+// Stepping through files plays each one whole, at its own pitch, and each call returns once its
+// sound has ended, whatever kind of file came before and however soon.
+void SoundServiceTest::stepsPlayEachWhole()
+{
+    if (!haveServer())
+        QSKIP("needs the private sound server");
+    QFETCH(Steps, steps);
+    QString takes;
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const QString path = m_dir->filePath(QStringLiteral("step%1.wav").arg(i));
+        writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, step.sampleRate, step.channels,
+                  std::llround(step.seconds * step.sampleRate), step.frequency);
+        if (step.pauseMs > 0)
+            QTest::qWait(step.pauseMs);
+        const Take take = play(path);
+        const Sound sound = findSound(take.samples);
+        const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
+        takes += QStringLiteral(" %1: %2, returned at %3 s;").arg(i).arg(describe(sound)).arg(returnedAt);
+        QCOMPARE(m_beep.count, 0);
+        const Sounding sounding = measureSounding(take.samples);
+        takes += QStringLiteral(" sounding %1 s at %2 Hz;").arg(sounding.seconds).arg(sounding.frequency);
+        QVERIFY2(sound.found, qPrintable(takes));
+        QVERIFY2(std::abs(sounding.frequency - step.frequency) < step.frequency * 0.03, qPrintable(takes));
+        // Neither cut short nor stretched, and no gap of over a few milliseconds. (PipeWire now and
+        // then loses some 5 ms of a sound, whatever came before it.)
+        QVERIFY2(sounding.seconds > step.seconds - 0.008 && sounding.seconds < step.seconds + 0.004,
+                 qPrintable(takes));
+        QVERIFY2(sound.length() < step.seconds + 0.015, qPrintable(takes));
+        QVERIFY2(sound.end - returnedAt < 0.03, qPrintable(takes));
+    }
 }
 
 // Escape lowers the sound to silence over a few milliseconds: no frame steps down by more than the
