@@ -40,5 +40,21 @@ done
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+# DPkg::Lock::Timeout waits for dpkg's lock only: the package lists' and the archives' locks fail
+# at once while another apt (a second checkout's run, unattended upgrades) holds them.
+apt_get() {
+    local deadline=$((SECONDS + 900)) errors
+    errors=$(mktemp)
+    while ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@" 2>"$errors"; do
+        if ! grep -q 'Could not get lock' "$errors" || ((SECONDS >= deadline)); then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 1
+        fi
+        sleep 3
+    done
+    cat "$errors" >&2
+    rm -f "$errors"
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
