@@ -5,7 +5,8 @@
 # a private D-Bus session bus, in a private runtime directory) whose default sink is a null sink,
 # then stops it. Exports the same as with-pulse.sh:
 #   PULSE_SERVER, CHIMLARK_TEST_SINK  the server and its null sink;
-#   CHIMLARK_TEST_MONITOR             raw s16le, 48000 Hz, 2 channels: everything the sink plays.
+#   CHIMLARK_TEST_MONITOR             raw s16le, 48000 Hz, 2 channels: everything the sink plays;
+# and CHIMLARK_TEST_SERVER=pipewire, for the tests that allow for PipeWire's own faults.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -25,7 +26,7 @@ wait_until 100 0.02 test -S "$XDG_RUNTIME_DIR/pipewire-0" || true
 start_server "$runtime/wireplumber.log" wireplumber
 start_server "$runtime/pipewire-pulse.log" pipewire-pulse
 
-export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native CHIMLARK_TEST_SINK=chimlark_null
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native CHIMLARK_TEST_SINK=chimlark_null CHIMLARK_TEST_SERVER=pipewire
 export CHIMLARK_TEST_MONITOR=$runtime/monitor.raw
 wait_until 100 0.1 pactl info || true
 pactl info 2>/dev/null | grep -q 'PipeWire' || fail_with_logs "PipeWire did not start:" "$runtime"/*.log

@@ -232,6 +232,7 @@ struct Sounding
 {
     double seconds = 0;
     double frequency = 0;
+    int gaps = 0; //!< silences of over a millisecond between its first and last loud sample
 };
 
 Sounding measureSounding(const std::vector<float>& samples, float threshold = 0.05f)
@@ -247,6 +248,7 @@ Sounding measureSounding(const std::vector<float>& samples, float threshold = 0.
     // Crossings counted from loud to loud of the other sign: a resampler's ripple about zero
     // (PipeWire's, from 44.1 kHz) adds none.
     int crossings = 0;
+    int gaps = 0;
     bool negative = *first < 0;
     std::size_t quiet = 0;
     for (auto at = first + 1; at <= last; ++at) {
@@ -256,12 +258,15 @@ Sounding measureSounding(const std::vector<float>& samples, float threshold = 0.
         }
         quiet = loud(*at) ? 0 : quiet + 1;
         // The run is taken out as it grows past a gap's length.
-        if (quiet == gap)
+        if (quiet == gap) {
             frames -= gap;
-        else if (quiet > gap)
+            ++gaps;
+        } else if (quiet > gap) {
             --frames;
+        }
     }
     Sounding sounding;
+    sounding.gaps = gaps;
     sounding.seconds = double(frames) / MonitorCapture::rate;
     sounding.frequency = crossings / 2.0 / sounding.seconds;
     return sounding;
@@ -316,6 +321,11 @@ private slots:
 
 private:
     bool haveServer() const { return !qEnvironmentVariableIsEmpty("PULSE_SERVER") && m_capture.isValid(); }
+    //! Under scripts/with-pipewire.sh.
+    static bool pipeWire()
+    {
+        return qEnvironmentVariable("CHIMLARK_TEST_SERVER") == QLatin1String("pipewire");
+    }
     Take play(const QString& path);
 
     MonitorCapture m_capture{qEnvironmentVariable("CHIMLARK_TEST_MONITOR")};
@@ -568,11 +578,17 @@ void SoundServiceTest::stepsPlayEachWhole()
         takes += QStringLiteral(" sounding %1 s at %2 Hz;").arg(sounding.seconds).arg(sounding.frequency);
         QVERIFY2(sound.found, qPrintable(takes));
         QVERIFY2(std::abs(sounding.frequency - step.frequency) < step.frequency * 0.03, qPrintable(takes));
-        // Neither cut short nor stretched, and no gap of over a few milliseconds. (PipeWire now and
-        // then loses some 5 ms of a sound, whatever came before it.)
-        QVERIFY2(sounding.seconds > step.seconds - 0.008 && sounding.seconds < step.seconds + 0.004,
+        takes += QStringLiteral(" %1 gaps;").arg(sounding.gaps);
+        // Neither cut short nor stretched, and no gap of over a few milliseconds. PipeWire now and
+        // then loses some 5 ms of a sound, whatever came before it. It also plays silence for one
+        // of its 5.3 ms cycles now and then, in place of a part of a sound or inside it, whoever
+        // plays it (paplay too), and plays a sound's last 2 ms after one: each gap is forgiven a
+        // cycle there.
+        const double forgiven = pipeWire() ? sounding.gaps * 0.0054 : 0;
+        QVERIFY2(sounding.seconds + forgiven > step.seconds - 0.008 &&
+                     sounding.seconds < step.seconds + 0.004,
                  qPrintable(takes));
-        QVERIFY2(sound.length() < step.seconds + 0.015, qPrintable(takes));
+        QVERIFY2(sound.length() < step.seconds + 0.015 + forgiven, qPrintable(takes));
         QVERIFY2(sound.end - returnedAt < 0.03, qPrintable(takes));
     }
 }
