@@ -3,9 +3,12 @@
 // CPU while playing a long file: the real sound service against paplay of the same file, on the
 // private PulseAudio server of scripts/with-pulse.sh (bench/run-sound-bench.sh starts it).
 //
-// The CPU time is user + system time from /proc/PID/stat: this process's over the play() call,
-// paplay's over its whole run (read from its zombie, before it is reaped). Both also as a steady
-// rate, from one second after the start to the end, which leaves out each one's start-up.
+// The CPU time is user + system time, to the microsecond: this process's (getrusage) over the
+// play() call, paplay's (wait4) over its whole run. Both also as a steady rate, from one second
+// after the start to the end, which leaves out each one's start-up; paplay's from its
+// /proc/PID/schedstat, read at one second and from its zombie before it is reaped.
+// A single pair's ratio moves by a third from run to run on a shared machine: the two are played
+// in turn, several pairs, each pair in the other order from the last, and the median ratio given.
 
 #include "media/qtsoundservice.h"
 #include "services/beepservice.h"
@@ -18,6 +21,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +31,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,19 +77,28 @@ bool writeLongFile(const QString& path, int seconds)
     return ok;
 }
 
-//! User + system time of a process so far, in seconds; negative when it cannot be read.
-double cpuSeconds(pid_t pid)
+double cpuSeconds(const rusage& usage)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+//! This process's user + system time so far, all its threads', in seconds.
+double selfCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+//! The time a single-threaded process has run so far, in seconds; negative when it cannot be read.
+double schedCpuSeconds(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray stat = file.readAll();
-    // The command name is in parentheses and may hold spaces: the fields count from its end.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields[11].toLongLong() + fields[12].toLongLong()) / ticks;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.isEmpty() ? -1 : fields[0].toDouble() / 1e9;
 }
 
 double secondsSince(Clock::time_point start)
@@ -106,18 +120,17 @@ struct Figures
 Figures playWithService(chimlark::QtSoundService& sound, const QString& path)
 {
     Figures figures;
-    const pid_t self = getpid();
     double cpuAtOne = 0;
     Clock::time_point atOne;
     QTimer::singleShot(1000, [&] {
         atOne = Clock::now();
-        cpuAtOne = cpuSeconds(self);
+        cpuAtOne = selfCpuSeconds();
     });
-    const double cpuBefore = cpuSeconds(self);
+    const double cpuBefore = selfCpuSeconds();
     const auto start = Clock::now();
     sound.play(path);
     figures.wall = secondsSince(start);
-    const double cpuAfter = cpuSeconds(self);
+    const double cpuAfter = selfCpuSeconds();
     figures.cpu = cpuAfter - cpuBefore;
     figures.steadyWall = secondsSince(atOne);
     figures.steadyCpu = cpuAfter - cpuAtOne;
@@ -138,17 +151,25 @@ Figures playWithPaplay(const QString& sink, const QString& path)
         return figures;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto atOne = Clock::now();
-    const double cpuAtOne = cpuSeconds(pid);
+    const double cpuAtOne = schedCpuSeconds(pid);
     siginfo_t info{};
     // Waits for the end without reaping, so that its /proc entry still holds its times.
     waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
     figures.wall = secondsSince(start);
-    const double cpuAtEnd = cpuSeconds(pid);
-    waitpid(pid, nullptr, 0);
-    figures.cpu = cpuAtEnd;
+    const double cpuAtEnd = schedCpuSeconds(pid);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    figures.cpu = cpuSeconds(usage);
     figures.steadyWall = secondsSince(atOne);
     figures.steadyCpu = cpuAtEnd - cpuAtOne;
     return figures;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void print(const char* name, const Figures& figures)
@@ -171,6 +192,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 40;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     QTemporaryDir directory(QDir::tempPath() + QStringLiteral("/chimlark-cpu-bench-XXXXXX"));
     const QString path = directory.filePath(QStringLiteral("long.wav"));
@@ -186,16 +208,33 @@ int main(int argc, char** argv)
     writeLongFile(warmUp, 1);
     sound.play(warmUp);
 
-    const Figures service = playWithService(sound, path);
-    const Figures paplay = playWithPaplay(sink, path);
-
-    std::printf("CPU while playing a %d s file (24-bit stereo, 48 kHz), null sink %s:\n", seconds,
-                qPrintable(sink));
-    print("QtSoundService", service);
-    print("paplay", paplay);
-    if (paplay.cpu > 0 && paplay.steadyCpu > 0)
-        std::printf("  ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", service.cpu / paplay.cpu,
-                    service.steadyPercent() / paplay.steadyPercent());
+    std::printf("CPU while playing a %d s file (24-bit stereo, 48 kHz), null sink %s, %d pairs:\n", seconds,
+                qPrintable(sink), pairs);
+    std::vector<double> whole;
+    std::vector<double> steady;
+    for (int pair = 0; pair < pairs; ++pair) {
+        Figures service;
+        Figures paplay;
+        if (pair % 2 == 0) {
+            service = playWithService(sound, path);
+            paplay = playWithPaplay(sink, path);
+        } else {
+            paplay = playWithPaplay(sink, path);
+            service = playWithService(sound, path);
+        }
+        std::printf(" pair %d:\n", pair + 1);
+        print("QtSoundService", service);
+        print("paplay", paplay);
+        if (paplay.cpu > 0 && paplay.steadyCpu > 0) {
+            whole.push_back(service.cpu / paplay.cpu);
+            steady.push_back(service.steadyPercent() / paplay.steadyPercent());
+            std::printf("  ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", whole.back(),
+                        steady.back());
+        }
+    }
+    if (!whole.empty())
+        std::printf("median ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", median(whole),
+                    median(steady));
     if (beep.count > 0)
         std::printf("warning: the service beeped %d times (a file it could not play)\n", beep.count);
     return 0;

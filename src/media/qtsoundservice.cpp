@@ -116,9 +116,9 @@ void convertSamples(const float* from, std::size_t count, char* to, double scale
 //! drained the last sample. The sink is stopped at the end.
 //!
 //! The thread sleeps between top-ups and runs no event loop: the sink's own 20 ms timer, which
-//! does nothing in push mode, then never wakes it, and the events for it wait for the next top-up.
-//! Once the whole file is written it wakes every millisecond instead, as the drain's notice is one
-//! of those events.
+//! does nothing in push mode, then never runs, and the notices posted to it wait for the next
+//! top-up. Once the whole file is written it wakes every millisecond instead, as the drain's
+//! notice is one of them.
 //! Nothing is written after the file's last sample: a sound shorter than the sink's pre-buffer is
 //! started at once instead of being padded with silence, so that the drain that ends the call comes
 //! when the file's own end has been heard.
@@ -191,8 +191,7 @@ public:
         for (;;) {
             const bool woken =
                 sleepUntil(std::min(Clock::now() + (m_allWritten ? endPollInterval : interval), deadline));
-            // The sink's queued notices (a server gone, its timer).
-            QCoreApplication::processEvents();
+            deliverNotices();
             if (m_halted || (m_allWritten && m_idle && m_sink->state() == QAudio::IdleState))
                 break;
             if (m_stopped) {
@@ -225,6 +224,10 @@ private:
         m_wake.notify_all();
     }
 
+    //! The sink's posted notices (a server gone, the drain), and not its timers: a full pass of
+    //! the event loop at each top-up cost a quarter of this thread's time.
+    static void deliverNotices() { QCoreApplication::sendPostedEvents(); }
+
     //! Sleeps until the time, or until a flag was raised (true).
     bool sleepUntil(Clock::time_point until)
     {
@@ -245,29 +248,32 @@ private:
     }
 
     //! Tops the sink up with as much as it takes, once it has room for a good part of its buffer:
-    //! fewer, larger writes. The first call, and the end of the file, write whatever fits.
+    //! fewer, larger writes. The first call, and the end of the file, write whatever fits. What
+    //! fits goes in one write, across the decoded blocks' ends: each write wakes the sound
+    //! server's thread in this process twice.
     void feed()
     {
         if (m_stopped || m_allWritten)
             return;
-        qint64 room = m_sink->bytesFree();
+        const qint64 room = m_sink->bytesFree();
         if (m_bytesWritten > 0 && room < m_topUpBytes)
             return;
         // An Idle seen from here on follows this write.
         m_idle = false;
-        while (room >= m_frameBytes && !m_stopped) {
+        while (!m_decodedAll && m_pending.size() + m_frameBytes <= room) {
             if (m_frameOffset == m_frameCount && !decodeBlock()) {
-                markAllWritten();
-                return;
+                m_decodedAll = true;
+                break;
             }
-            const std::int64_t frames =
-                std::min<std::int64_t>(room / m_frameBytes, m_frameCount - m_frameOffset);
-            const qint64 written = writeFrames(frames, 1.0, 0);
-            if (written <= 0)
-                return;
-            room -= written * m_frameBytes;
+            const std::int64_t frames = std::min<std::int64_t>((room - m_pending.size()) / m_frameBytes,
+                                                               m_frameCount - m_frameOffset);
+            appendFrames(frames, 1.0, 0);
         }
+        writePending();
+        // The end is known as the last frame goes, not at the next top-up.
         if (m_frameOffset == m_frameCount && !m_decodedAll && !decodeBlock())
+            m_decodedAll = true;
+        if (m_decodedAll && m_pending.isEmpty())
             markAllWritten();
     }
 
@@ -278,9 +284,9 @@ private:
         m_allWritten = true;
     }
 
-    //! Writes the next frames of the decoded block, the gain falling from `gain` by `step` a frame;
-    //! returns how many frames the sink took.
-    std::int64_t writeFrames(std::int64_t frames, double gain, double step)
+    //! Converts the next frames of the decoded block for the sink, the gain falling from `gain` by
+    //! `step` a frame.
+    void appendFrames(std::int64_t frames, double gain, double step)
     {
         float* from = m_samples.data() + std::size_t(m_frameOffset) * std::size_t(m_channels);
         if (step != 0) {
@@ -291,14 +297,21 @@ private:
             }
         }
         convert(from, std::size_t(frames) * std::size_t(m_channels));
-        const qint64 written = m_device->write(m_bytes.constData(), m_bytes.size());
+        m_frameOffset += frames;
+    }
+
+    //! Writes what is converted and not yet written, as far as the sink takes it.
+    void writePending()
+    {
+        if (m_pending.isEmpty())
+            return;
+        const qint64 written = m_device->write(m_pending.constData(), m_pending.size());
         if (written <= 0)
-            return 0;
+            return;
         // The sink takes whole frames; a part of one would shift every later sample.
-        const std::int64_t framesWritten = written / m_frameBytes;
-        m_frameOffset += framesWritten;
-        m_bytesWritten += framesWritten * m_frameBytes;
-        return framesWritten;
+        const qint64 bytes = written / m_frameBytes * m_frameBytes;
+        m_pending.remove(0, qsizetype(bytes));
+        m_bytesWritten += bytes;
     }
 
     //! After Escape: what follows in the file, lowered to silence over a few milliseconds, then
@@ -308,29 +321,26 @@ private:
         if (m_allWritten || m_device == nullptr || m_sink->state() == QAudio::StoppedState)
             return;
         const auto deadline = Clock::now() + buffered + fadeDrainSpare;
-        std::int64_t left = m_fadeFrames;
         const double step = 1.0 / double(m_fadeFrames);
-        m_idle = false;
-        while (left > 0 && Clock::now() < deadline) {
+        for (std::int64_t done = 0; done < m_fadeFrames;) {
             if (m_frameOffset == m_frameCount && !decodeBlock())
                 break;
-            const qint64 room = m_sink->bytesFree() / m_frameBytes;
-            const auto frames = std::min<std::int64_t>({room, left, m_frameCount - m_frameOffset});
-            if (frames > 0) {
-                const std::int64_t done = m_fadeFrames - left;
-                left -= writeFrames(frames, 1.0 - step * double(done), step);
-                continue;
-            }
+            const auto frames = std::min<std::int64_t>(m_fadeFrames - done, m_frameCount - m_frameOffset);
+            appendFrames(frames, 1.0 - step * double(done), step);
+            done += frames;
+        }
+        m_idle = false;
+        for (writePending(); !m_pending.isEmpty() && Clock::now() < deadline; writePending()) {
             // The queue is full: room comes as it plays.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            QCoreApplication::processEvents();
+            deliverNotices();
             if (m_halted)
                 return;
         }
         markAllWritten();
         while (Clock::now() < deadline) {
             sleepUntil(deadline);
-            QCoreApplication::processEvents();
+            deliverNotices();
             if (m_halted || (m_idle && m_sink->state() == QAudio::IdleState))
                 return;
         }
@@ -347,21 +357,24 @@ private:
         return true;
     }
 
+    //! Appends the samples to what is to be written, in the sink's format.
     void convert(const float* from, std::size_t count)
     {
-        m_bytes.resize(qsizetype(count) * m_format.bytesPerSample());
+        const qsizetype at = m_pending.size();
+        m_pending.resize(at + qsizetype(count) * m_format.bytesPerSample());
+        char* to = m_pending.data() + at;
         switch (m_format.sampleFormat()) {
         case QAudioFormat::Int32:
-            convertSamples<qint32>(from, count, m_bytes.data(), 2147483648.0, 0);
+            convertSamples<qint32>(from, count, to, 2147483648.0, 0);
             break;
         case QAudioFormat::Int16:
-            convertSamples<qint16>(from, count, m_bytes.data(), 32768.0, 0);
+            convertSamples<qint16>(from, count, to, 32768.0, 0);
             break;
         case QAudioFormat::UInt8:
-            convertSamples<quint8>(from, count, m_bytes.data(), 128.0, 128.0);
+            convertSamples<quint8>(from, count, to, 128.0, 128.0);
             break;
         default:
-            std::memcpy(m_bytes.data(), from, count * sizeof(float));
+            std::memcpy(to, from, count * sizeof(float));
             break;
         }
     }
@@ -376,9 +389,9 @@ private:
     const std::int64_t m_fadeFrames;
     std::int64_t m_blockFrames = 0;
     std::vector<float> m_samples;
-    std::int64_t m_frameOffset = 0; //!< the first frame of m_samples not yet written
+    std::int64_t m_frameOffset = 0; //!< the first frame of m_samples not yet converted
     std::int64_t m_frameCount = 0;
-    QByteArray m_bytes;
+    QByteArray m_pending; //!< converted for the sink, not yet taken by it
     qint64 m_topUpBytes = 0;
     qint64 m_bytesWritten = 0;
     bool m_decodedAll = false;
