@@ -225,53 +225,6 @@ protected:
     }
 };
 
-//! How long a recording sounds and at what pitch, leaving out its silent milliseconds: PipeWire
-//! plays the last 2 ms or so of a sound after a few milliseconds of silence, and its first
-//! milliseconds at times after a gap too.
-struct Sounding
-{
-    double seconds = 0;
-    double frequency = 0;
-    int gaps = 0; //!< silences of over a millisecond between its first and last loud sample
-};
-
-Sounding measureSounding(const std::vector<float>& samples, float threshold = 0.05f)
-{
-    // A sine dips under the threshold for a few frames at each crossing; a gap is a millisecond.
-    constexpr std::size_t gap = MonitorCapture::rate / 1000;
-    const auto loud = [&](float sample) { return std::abs(sample) >= threshold; };
-    const auto first = std::find_if(samples.begin(), samples.end(), loud);
-    if (first == samples.end())
-        return {};
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base() - 1;
-    std::size_t frames = std::size_t(last - first) + 1;
-    // Crossings counted from loud to loud of the other sign: a resampler's ripple about zero
-    // (PipeWire's, from 44.1 kHz) adds none.
-    int crossings = 0;
-    int gaps = 0;
-    bool negative = *first < 0;
-    std::size_t quiet = 0;
-    for (auto at = first + 1; at <= last; ++at) {
-        if (loud(*at) && (*at < 0) != negative) {
-            negative = !negative;
-            ++crossings;
-        }
-        quiet = loud(*at) ? 0 : quiet + 1;
-        // The run is taken out as it grows past a gap's length.
-        if (quiet == gap) {
-            frames -= gap;
-            ++gaps;
-        } else if (quiet > gap) {
-            --frames;
-        }
-    }
-    Sounding sounding;
-    sounding.gaps = gaps;
-    sounding.seconds = double(frames) / MonitorCapture::rate;
-    sounding.frequency = crossings / 2.0 / sounding.seconds;
-    return sounding;
-}
-
 //! One play in a row of them: the file's rate, channels, length and tone, and how long after the
 //! last call's return (and the recording's tail) it is made.
 struct Step
@@ -321,11 +274,6 @@ private slots:
 
 private:
     bool haveServer() const { return !qEnvironmentVariableIsEmpty("PULSE_SERVER") && m_capture.isValid(); }
-    //! Under scripts/with-pipewire.sh.
-    static bool pipeWire()
-    {
-        return qEnvironmentVariable("CHIMLARK_TEST_SERVER") == QLatin1String("pipewire");
-    }
     Take play(const QString& path);
 
     MonitorCapture m_capture{qEnvironmentVariable("CHIMLARK_TEST_MONITOR")};
@@ -574,17 +522,14 @@ void SoundServiceTest::stepsPlayEachWhole()
         const double returnedAt = MonitorCapture::seconds(take.returned - take.before);
         takes += QStringLiteral(" %1: %2, returned at %3 s;").arg(i).arg(describe(sound)).arg(returnedAt);
         QCOMPARE(m_beep.count, 0);
-        const Sounding sounding = measureSounding(take.samples);
+        const Sounding sounding = measureSounding(take.samples, MonitorCapture::rate);
         takes += QStringLiteral(" sounding %1 s at %2 Hz;").arg(sounding.seconds).arg(sounding.frequency);
         QVERIFY2(sound.found, qPrintable(takes));
         QVERIFY2(std::abs(sounding.frequency - step.frequency) < step.frequency * 0.03, qPrintable(takes));
         takes += QStringLiteral(" %1 gaps;").arg(sounding.gaps);
-        // Neither cut short nor stretched, and no gap of over a few milliseconds. PipeWire now and
-        // then loses some 5 ms of a sound, whatever came before it. It also plays silence for one
-        // of its 5.3 ms cycles now and then, in place of a part of a sound or inside it, whoever
-        // plays it (paplay too), and plays a sound's last 2 ms after one: each gap is forgiven a
-        // cycle there.
-        const double forgiven = pipeWire() ? sounding.gaps * 0.0054 : 0;
+        // Neither cut short nor stretched, and no gap of over a few milliseconds beyond the
+        // server's own. PipeWire now and then loses some 5 ms of a sound, whatever came before it.
+        const double forgiven = serverSilence(sounding);
         QVERIFY2(sounding.seconds + forgiven > step.seconds - 0.008 &&
                      sounding.seconds < step.seconds + 0.004,
                  qPrintable(takes));

@@ -10,6 +10,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fcntl.h>
@@ -126,6 +127,49 @@ void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.resize(headerSize + dataBytes))
         qFatal("cannot write %s", qPrintable(path));
+}
+
+Sounding measureSounding(const std::vector<float>& samples, int rate, float threshold)
+{
+    // A sine dips under the threshold for a few frames at each crossing; a gap is a millisecond.
+    const auto gap = std::size_t(rate / 1000);
+    const auto loud = [&](float sample) { return std::abs(sample) >= threshold; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    if (first == samples.end())
+        return {};
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base() - 1;
+    std::size_t frames = std::size_t(last - first) + 1;
+    // Crossings counted from loud to loud of the other sign: a resampler's ripple about zero
+    // (PipeWire's, from 44.1 kHz) adds none.
+    int crossings = 0;
+    int gaps = 0;
+    bool negative = *first < 0;
+    std::size_t quiet = 0;
+    for (auto at = first + 1; at <= last; ++at) {
+        if (loud(*at) && (*at < 0) != negative) {
+            negative = !negative;
+            ++crossings;
+        }
+        quiet = loud(*at) ? 0 : quiet + 1;
+        // The run is taken out as it grows past a gap's length.
+        if (quiet == gap) {
+            frames -= gap;
+            ++gaps;
+        } else if (quiet > gap) {
+            --frames;
+        }
+    }
+    Sounding sounding;
+    sounding.gaps = gaps;
+    sounding.seconds = double(frames) / rate;
+    sounding.frequency = crossings / 2.0 / sounding.seconds;
+    return sounding;
+}
+
+double serverSilence(const Sounding& sounding)
+{
+    const bool pipeWire = qEnvironmentVariable("CHIMLARK_TEST_SERVER") == QLatin1String("pipewire");
+    return pipeWire ? sounding.gaps * 0.0054 : 0;
 }
 
 bool makeFifo(const QString& path)

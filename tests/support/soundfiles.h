@@ -44,6 +44,25 @@ std::vector<CorpusFile> readGeneratedCorpus();
 void writeSparseWave(const QString& path, std::int64_t dataBytes, int sampleRate, int channels,
                      std::int64_t toneFrames, double frequency);
 
+//! A sound as heard: how long it is loud, at what pitch, and with how many silences inside it.
+struct Sounding
+{
+    double seconds = 0; //!< from its first to its last loud sample, its silences left out
+    double frequency = 0;
+    int gaps = 0; //!< silences of over a millisecond between its first and last loud sample
+};
+
+//! How long the one sound in the samples (one channel, at the rate) sounds and at what pitch,
+//! leaving out its silent milliseconds: PipeWire plays the last 2 ms or so of a sound after a few
+//! milliseconds of silence, and its first milliseconds at times after a gap too.
+Sounding measureSounding(const std::vector<float>& samples, int rate, float threshold = 0.05f);
+
+//! The silence the sound server may have put into the sound of its own accord, in seconds.
+//! PipeWire (scripts/with-pipewire.sh) now and then plays one of its 5.3 ms cycles of silence, in
+//! place of a part of a sound or inside it, whoever plays it (paplay too), and plays a sound's
+//! last 2 ms after one: a cycle for each gap there. None under PulseAudio.
+double serverSilence(const Sounding& sounding);
+
 //! Makes a FIFO; false when the file system cannot hold one.
 bool makeFifo(const QString& path);
 
