@@ -373,6 +373,23 @@ qint64 SinkMonitor::end() const
     return file.size();
 }
 
+std::vector<float> SinkMonitor::leftChannel(qint64 from, qint64 to) const
+{
+    constexpr qint64 frameBytes = channels * 2;
+    from -= from % frameBytes;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return {};
+    const QByteArray bytes = file.read(std::max<qint64>(0, to - from));
+    std::vector<float> left;
+    for (qint64 at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        qint16 sample = 0;
+        std::memcpy(&sample, bytes.constData() + at, sizeof sample);
+        left.push_back(float(sample) / 32768.0f);
+    }
+    return left;
+}
+
 std::optional<qint64> SinkMonitor::waitForSound(qint64 from, std::chrono::milliseconds timeout,
                                                 int threshold) const
 {

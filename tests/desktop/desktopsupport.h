@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -97,6 +98,8 @@ public:
     //! the first such frame, or nothing by the deadline. Polls every half millisecond.
     std::optional<qint64> waitForSound(qint64 from, std::chrono::milliseconds timeout,
                                        int threshold = 2000) const;
+    //! The left channel between the byte offsets, from -1 to 1.
+    std::vector<float> leftChannel(qint64 from, qint64 to) const;
 
 private:
     QString m_path;

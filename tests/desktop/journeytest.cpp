@@ -7,6 +7,7 @@
 #include "layout/fontunits.h"
 #include "main_window/frmchimlark32.h"
 #include "shippedprogram.h"
+#include "soundfiles.h"
 #include "system/inisettingsstore.h"
 #include "testdir.h"
 #include "testmain.h"
@@ -28,9 +29,12 @@
 
 using namespace chimlark;
 using namespace std::chrono_literals;
+using chimlark::test::measureSounding;
 using chimlark::test::ProgramVolume;
+using chimlark::test::serverSilence;
 using chimlark::test::ShippedProgram;
 using chimlark::test::SinkMonitor;
+using chimlark::test::Sounding;
 using chimlark::test::TestDir;
 using chimlark::test::waitUntil;
 using chimlark::test::XServer;
@@ -159,6 +163,7 @@ private slots:
     void driveErrorAtStartKeepsThePosition_data();
     void driveErrorAtStartKeepsThePosition();
     void tooltipWithoutMediaModule();
+    void stepsPlayEachFileWhole();
     void emptyOrOpenDataChunkPlays_data();
     void emptyOrOpenDataChunkPlays();
     void misuseWithoutDisplay();
@@ -887,6 +892,47 @@ void JourneyTest::tooltipWithoutMediaModule()
                              .arg(QString::fromLocal8Bit(m_program->standardError()))));
     m_x.moveTo(m_x.clientRect(window).value_or(QRect()).center());
     QVERIFY(m_program->isRunning());
+    exitProgram(window);
+}
+
+// Stepping through a folder plays each file whole and at its own pitch, whether the file before it
+// was of the same kind or not: Enter on the file list plays its entry, Down selects the next one.
+void JourneyTest::stepsPlayEachFileWhole()
+{
+    QVERIFY(m_monitor.isOpen());
+    const QList<std::pair<int, double>> files = {{48000, 440}, {48000, 660}, {44100, 440}, {48000, 660}};
+    constexpr double seconds = 0.2;
+    for (int i = 0; i < files.size(); ++i) {
+        m_dir->createWave(QStringLiteral("takes/%1.wav").arg(QChar(u'a' + i)), seconds, files[i].second,
+                          files[i].first);
+    }
+    setSetting(QStringLiteral("InitDirectory"), m_dir->filePath(QStringLiteral("takes")));
+    const unsigned long window = startProgram();
+    QVERIFY(window);
+    QVERIFY(waitUntilIdle(window));
+    m_x.click(MainWindowPlaces(m_x, window).firstFile());
+
+    for (int i = 0; i < files.size(); ++i) {
+        const qint64 from = m_monitor.end();
+        if (i > 0)
+            m_x.tap(keyDown);
+        m_x.tap(keyReturn);
+        const std::optional<qint64> start = m_monitor.waitForSound(from, 5s);
+        QVERIFY2(start, qPrintable(QStringLiteral("file %1 did not reach the sink").arg(i)));
+        // Over, heard to its end, and the program taking input again.
+        QTest::qWait(int(seconds * 1000) + 300);
+        QVERIFY(waitUntilIdle(window));
+        const Sounding heard =
+            measureSounding(m_monitor.leftChannel(from, m_monitor.end()), SinkMonitor::rate);
+        const QString what = QStringLiteral("file %1: %2 s at %3 Hz, %4 gaps")
+                                 .arg(i)
+                                 .arg(heard.seconds)
+                                 .arg(heard.frequency)
+                                 .arg(heard.gaps);
+        QVERIFY2(std::abs(heard.frequency - files[i].second) < files[i].second * 0.03, qPrintable(what));
+        QVERIFY2(heard.seconds + serverSilence(heard) > seconds - 0.012 && heard.seconds < seconds + 0.006,
+                 qPrintable(what));
+    }
     exitProgram(window);
 }
 
