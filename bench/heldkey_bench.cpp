@@ -3,7 +3,8 @@
 // Stepping through short files with the keyboard, through the running main window on a real X
 // server, timed at the null sink's monitor recording (CHIMLARK_TEST_MONITOR):
 // - the gap a held Down key leaves between one file's end and the next one's start, in a folder of
-//   0.05 s files and in one of 0.5 s files (the key repeats every 30 ms, typed through XTest);
+//   0.05 s files and in one of 0.5 s files (the key repeats every 30 ms, typed through XTest), in
+//   three rounds of each length taken in turn;
 // - the presses lost at a 0.05 s file's end: single presses of Down made 10 to 40 ms after the
 //   file was heard to end, each of which should play the next file.
 // "Heard" is where the sound is in the recording; the recording's own latency is taken out by
@@ -59,6 +60,7 @@ constexpr int rate = 48000;
 constexpr int frameBytes = 4;
 constexpr int shortFiles = 150;
 constexpr int longFiles = 14;
+constexpr int heldRounds = 3;
 constexpr auto repeatInterval = 30ms;
 
 void writeTone(const QString& path, double seconds, double frequency)
@@ -370,14 +372,27 @@ int main(int argc, char** argv)
         }
     }
 
-    select(0);
-    const HeldKey shortFile = holdKey(x, recording, sound, 40);
-    select(shortFiles);
-    const HeldKey longFile = holdKey(x, recording, sound, longFiles - 2);
+    // Where the key's repeats fall against the server's own timing drifts within a run and decides
+    // each gap; rounds of each length in turn weigh both alike.
+    HeldKey shortFile;
+    HeldKey longFile;
+    const auto pool = [](HeldKey& into, const HeldKey& from) {
+        into.gaps.insert(into.gaps.end(), from.gaps.begin(), from.gaps.end());
+        into.endToReturn.insert(into.endToReturn.end(), from.endToReturn.begin(), from.endToReturn.end());
+        into.pressToSound.insert(into.pressToSound.end(), from.pressToSound.begin(), from.pressToSound.end());
+    };
+    for (int round = 0; round < heldRounds; ++round) {
+        select(0);
+        pool(shortFile, holdKey(x, recording, sound, 40));
+        select(shortFiles);
+        pool(longFile, holdKey(x, recording, sound, longFiles - 2));
+    }
 
-    std::printf("Held Down key (a press every %lld ms) and presses at a file's end, at the sink (%s):\n",
-                static_cast<long long>(repeatInterval.count()),
-                qPrintable(qEnvironmentVariable("CHIMLARK_SOUND_SERVER", QStringLiteral("sound server"))));
+    std::printf(
+        "Held Down key (a press every %lld ms, %d rounds of each length) and presses at a file's end, "
+        "at the sink (%s):\n",
+        static_cast<long long>(repeatInterval.count()), heldRounds,
+        qPrintable(qEnvironmentVariable("CHIMLARK_SOUND_SERVER", QStringLiteral("sound server"))));
     summarise("gap after a 0.05 s file", shortFile.gaps);
     summarise("gap after a 0.5 s file", longFile.gaps);
     summarise("0.05 s: heard end to return", shortFile.endToReturn, "files");
