@@ -200,6 +200,7 @@ struct HeldKey
     std::vector<double> gaps;         //!< from one file's heard end to the next one's heard start
     std::vector<double> endToReturn;  //!< from a file's heard end to its call's return
     std::vector<double> pressToSound; //!< from the press that started a file to its heard start
+    double repeat = 0;                //!< the mean time between presses
 };
 
 //! Holds Down (a press every repeatInterval, from another thread) while `sounds` files play.
@@ -210,14 +211,16 @@ HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int s
     std::mutex tapsMutex;
     std::vector<Clock::time_point> taps;
     std::atomic<bool> holding{true};
+    // On a fixed grid, as a keyboard repeats: sleeping the interval after each press would add the
+    // press's own time and the timer's lateness to every repeat.
     std::thread repeater([&] {
-        while (holding) {
+        for (auto next = Clock::now(); holding; next += repeatInterval) {
+            std::this_thread::sleep_until(next);
             {
                 const std::lock_guard lock(tapsMutex);
                 taps.push_back(Clock::now());
             }
             x.tap(keyDown);
-            std::this_thread::sleep_for(repeatInterval);
         }
     });
     runUntil(
@@ -258,6 +261,8 @@ HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int s
         of.valid = of.valid && ends[i] <= call->returned + 20ms;
     }
     HeldKey result;
+    if (taps.size() > 1)
+        result.repeat = ms(taps.back() - taps.front()) / double(taps.size() - 1);
     // The last call may have been cut short by the key's release; the first press is not timed.
     const std::size_t timed = std::min<std::size_t>(calls.size() - 1, std::size_t(sounds));
     for (std::size_t i = 0; i < timed; ++i) {
@@ -380,6 +385,7 @@ int main(int argc, char** argv)
         into.gaps.insert(into.gaps.end(), from.gaps.begin(), from.gaps.end());
         into.endToReturn.insert(into.endToReturn.end(), from.endToReturn.begin(), from.endToReturn.end());
         into.pressToSound.insert(into.pressToSound.end(), from.pressToSound.begin(), from.pressToSound.end());
+        into.repeat += from.repeat / heldRounds;
     };
     for (int round = 0; round < heldRounds; ++round) {
         select(0);
@@ -393,6 +399,8 @@ int main(int argc, char** argv)
         "at the sink (%s):\n",
         static_cast<long long>(repeatInterval.count()), heldRounds,
         qPrintable(qEnvironmentVariable("CHIMLARK_SOUND_SERVER", QStringLiteral("sound server"))));
+    std::printf("  time between presses, mean: %.2f ms (0.05 s files), %.2f ms (0.5 s files)\n",
+                shortFile.repeat, longFile.repeat);
     summarise("gap after a 0.05 s file", shortFile.gaps);
     summarise("gap after a 0.5 s file", longFile.gaps);
     summarise("0.05 s: heard end to return", shortFile.endToReturn, "files");
