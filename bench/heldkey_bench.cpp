@@ -3,8 +3,8 @@
 // Stepping through short files with the keyboard, through the running main window on a real X
 // server, timed at the null sink's monitor recording (CHIMLARK_TEST_MONITOR):
 // - the gap a held Down key leaves between one file's end and the next one's start, in a folder of
-//   0.05 s files and in one of 0.5 s files (the key repeats every 30 ms, typed through XTest), in
-//   three rounds of each length taken in turn;
+//   0.05 s files and in one of 0.5 s files, the key typed through XTest and repeating at the rates
+//   keyboards are set to (every 27 to 40 ms), a round of each length per rate;
 // - the presses lost at a 0.05 s file's end: single presses of Down made 10 to 40 ms after the
 //   file was heard to end, each of which should play the next file.
 // "Heard" is where the sound is in the recording; the recording's own latency is taken out by
@@ -12,9 +12,11 @@
 // given to the play call it followed, so that a sound the server breaks in two (PipeWire holds back
 // a tail shorter than its period until the drain) still counts as one.
 // Besides the gap, for each length: from the heard end to the call's return, when a press is taken
-// again, and from the press taken to the sound heard. With presses every 30 ms the next one taken
-// is the first after the return, so the gap is a whole number of repeats less the file's length:
-// after a 0.05 s file, ~10 ms if the call returns within 61 ms of the press taken, else ~40 ms.
+// again, and from the press taken to the sound heard. The next press taken is the first after the
+// return, so at one rate the gap is a whole number of repeats less the file's length: every 30 ms,
+// after a 0.05 s file ~10 ms if the call returns within 60 ms of the press taken, else ~40 ms.
+// Whether it does turns on a few milliseconds of the server's timing, and so may a whole round:
+// only the rates together compare the lengths.
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
 #include "desktopsupport.h"
@@ -39,6 +41,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -60,8 +63,7 @@ constexpr int rate = 48000;
 constexpr int frameBytes = 4;
 constexpr int shortFiles = 150;
 constexpr int longFiles = 14;
-constexpr int heldRounds = 3;
-constexpr auto repeatInterval = 30ms;
+constexpr std::array<std::chrono::milliseconds, 5> repeatIntervals{27ms, 30ms, 33ms, 36ms, 40ms};
 
 void writeTone(const QString& path, double seconds, double frequency)
 {
@@ -203,8 +205,9 @@ struct HeldKey
     double repeat = 0;                //!< the mean time between presses
 };
 
-//! Holds Down (a press every repeatInterval, from another thread) while `sounds` files play.
-HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int sounds)
+//! Holds Down (a press every `repeatInterval`, from another thread) while `sounds` files play.
+HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int sounds,
+                std::chrono::milliseconds repeatInterval)
 {
     recording.clear();
     sound.calls.clear();
@@ -377,30 +380,32 @@ int main(int argc, char** argv)
         }
     }
 
-    // Where the key's repeats fall against the server's own timing drifts within a run and decides
-    // each gap; rounds of each length in turn weigh both alike.
+    std::printf("Held Down key and presses at a file's end, at the sink (%s):\n",
+                qPrintable(qEnvironmentVariable("CHIMLARK_SOUND_SERVER", QStringLiteral("sound server"))));
     HeldKey shortFile;
     HeldKey longFile;
     const auto pool = [](HeldKey& into, const HeldKey& from) {
         into.gaps.insert(into.gaps.end(), from.gaps.begin(), from.gaps.end());
         into.endToReturn.insert(into.endToReturn.end(), from.endToReturn.begin(), from.endToReturn.end());
         into.pressToSound.insert(into.pressToSound.end(), from.pressToSound.begin(), from.pressToSound.end());
-        into.repeat += from.repeat / heldRounds;
     };
-    for (int round = 0; round < heldRounds; ++round) {
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    for (const auto interval : repeatIntervals) {
         select(0);
-        pool(shortFile, holdKey(x, recording, sound, 40));
+        const HeldKey shortRound = holdKey(x, recording, sound, 40, interval);
         select(shortFiles);
-        pool(longFile, holdKey(x, recording, sound, longFiles - 2));
+        const HeldKey longRound = holdKey(x, recording, sound, longFiles - 2, interval);
+        std::printf("  a press every %2lld ms (%.2f ms apart): median gap after a 0.05 s file %5.1f ms, "
+                    "after a 0.5 s file %5.1f ms\n",
+                    static_cast<long long>(interval.count()), shortRound.repeat, median(shortRound.gaps),
+                    median(longRound.gaps));
+        pool(shortFile, shortRound);
+        pool(longFile, longRound);
     }
-
-    std::printf(
-        "Held Down key (a press every %lld ms, %d rounds of each length) and presses at a file's end, "
-        "at the sink (%s):\n",
-        static_cast<long long>(repeatInterval.count()), heldRounds,
-        qPrintable(qEnvironmentVariable("CHIMLARK_SOUND_SERVER", QStringLiteral("sound server"))));
-    std::printf("  time between presses, mean: %.2f ms (0.05 s files), %.2f ms (0.5 s files)\n",
-                shortFile.repeat, longFile.repeat);
+    std::printf("  all rates:\n");
     summarise("gap after a 0.05 s file", shortFile.gaps);
     summarise("gap after a 0.5 s file", longFile.gaps);
     summarise("0.05 s: heard end to return", shortFile.endToReturn, "files");
