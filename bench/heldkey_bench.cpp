@@ -182,6 +182,14 @@ bool runUntil(Recording& recording, const std::function<bool()>& done, Clock::du
     return false;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void summarise(const char* name, std::vector<double> values, const char* unit = "gaps")
 {
     if (values.empty()) {
@@ -192,9 +200,8 @@ void summarise(const char* name, std::vector<double> values, const char* unit = 
     double sum = 0;
     for (const double value : values)
         sum += value;
-    std::printf("  %-34s median %6.1f ms  mean %6.1f  min %6.1f  max %6.1f  (%zu %s)\n", name,
-                values[values.size() / 2], sum / double(values.size()), values.front(), values.back(),
-                values.size(), unit);
+    std::printf("  %-34s median %6.1f ms  mean %6.1f  min %6.1f  max %6.1f  (%zu %s)\n", name, median(values),
+                sum / double(values.size()), values.front(), values.back(), values.size(), unit);
 }
 
 struct HeldKey
@@ -388,10 +395,6 @@ int main(int argc, char** argv)
         into.gaps.insert(into.gaps.end(), from.gaps.begin(), from.gaps.end());
         into.endToReturn.insert(into.endToReturn.end(), from.endToReturn.begin(), from.endToReturn.end());
         into.pressToSound.insert(into.pressToSound.end(), from.pressToSound.begin(), from.pressToSound.end());
-    };
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
     };
     for (const auto interval : repeatIntervals) {
         select(0);

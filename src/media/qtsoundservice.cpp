@@ -250,7 +250,7 @@ private:
     //! Tops the sink up with as much as it takes, once it has room for a good part of its buffer:
     //! fewer, larger writes. The first call, and the end of the file, write whatever fits. What
     //! fits goes in one write, across the decoded blocks' ends: each write wakes the sound
-    //! server's thread in this process twice.
+    //! server's thread in this process.
     void feed()
     {
         if (m_stopped || m_allWritten)
