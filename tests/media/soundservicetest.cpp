@@ -256,6 +256,8 @@ private slots:
     void returnsOnceTheEndIsHeard_data();
     void returnsOnceTheEndIsHeard();
     void longFilePlaysEverySample();
+    void measuresThroughServerSilences_data();
+    void measuresThroughServerSilences();
     void stepsPlayEachWhole_data();
     void stepsPlayEachWhole();
     void escapeFadesOut();
@@ -484,6 +486,59 @@ void SoundServiceTest::longFilePlaysEverySample()
     const std::size_t after = firstAtLeast(heard, 0.01f, start + source.size());
     QVERIFY2(after == heard.size(),
              qPrintable(QStringLiteral("sound %1 frames after the end").arg(after - start)));
+}
+
+// The measure the rows below rest on: PipeWire at times plays a cycle of silence inside a sound or
+// in its place. Left out, the silences cost the sound no pitch, and no length beyond what they took
+// the place of.
+void SoundServiceTest::measuresThroughServerSilences_data()
+{
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QList<double>>("silences"); // where each 5.3 ms silence starts, in seconds
+    QTest::addColumn<bool>("lost");              // the silence played in place of the sound
+
+    QTest::newRow("none") << 660.0 << QList<double>{} << false;
+    QTest::newRow("one") << 660.0 << QList<double>{0.0201} << false;
+    QTest::newRow("two") << 660.0 << QList<double>{0.0113, 0.0347} << false;
+    QTest::newRow("two, at 440 Hz") << 440.0 << QList<double>{0.0102, 0.0311} << false;
+    QTest::newRow("before the last 2 ms") << 660.0 << QList<double>{0.048} << false;
+    QTest::newRow("two, in place of the sound") << 660.0 << QList<double>{0.0113, 0.0347} << true;
+}
+
+void SoundServiceTest::measuresThroughServerSilences()
+{
+    QFETCH(double, frequency);
+    QFETCH(QList<double>, silences);
+    QFETCH(bool, lost);
+    constexpr int rate = MonitorCapture::rate;
+    constexpr double seconds = 0.05;
+    constexpr auto cycle = std::size_t(rate * 256 / 48000);
+    // 10 ms of silence either side, as a recording has.
+    const auto lead = std::size_t(rate / 100);
+    std::vector<float> samples(lead);
+    const auto frames = std::size_t(seconds * rate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        // The sound goes on after a silence where it stopped, or where it would have been by then.
+        for (const double start : silences) {
+            if (i == std::size_t(start * rate)) {
+                samples.insert(samples.end(), cycle, 0.0f);
+                if (lost)
+                    i += cycle;
+            }
+        }
+        samples.push_back(float(0.5 * std::sin(2 * M_PI * frequency * double(i) / rate)));
+    }
+    const double heard = lost ? seconds - double(silences.size() * cycle) / rate : seconds;
+    samples.insert(samples.end(), lead, 0.0f);
+
+    const Sounding sounding = measureSounding(samples, rate);
+    const QString what = QStringLiteral("%1 s at %2 Hz, %3 gaps")
+                             .arg(sounding.seconds)
+                             .arg(sounding.frequency)
+                             .arg(sounding.gaps);
+    QVERIFY2(std::abs(sounding.frequency - frequency) < frequency * 0.005, qPrintable(what));
+    QVERIFY2(std::abs(sounding.seconds - heard) < 0.001, qPrintable(what));
+    QCOMPARE(sounding.gaps, silences.size());
 }
 
 void SoundServiceTest::stepsPlayEachWhole_data()

@@ -140,29 +140,52 @@ Sounding measureSounding(const std::vector<float>& samples, int rate, float thre
     const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base() - 1;
     std::size_t frames = std::size_t(last - first) + 1;
     // Crossings counted from loud to loud of the other sign: a resampler's ripple about zero
-    // (PipeWire's, from 44.1 kHz) adds none.
-    int crossings = 0;
+    // (PipeWire's, from 44.1 kHz) adds none. The pitch is taken from the first crossing to the last
+    // within each stretch between silences: from the sound's ends, or across a silence, it would
+    // count part of a period as a whole or none.
     int gaps = 0;
     bool negative = *first < 0;
     std::size_t quiet = 0;
+    std::int64_t halfPeriods = 0;
+    std::size_t crossingFrames = 0;
+    std::size_t stretchFirst = 0;
+    std::size_t stretchLast = 0;
+    int stretchCrossings = 0;
+    const auto endStretch = [&] {
+        if (stretchCrossings > 1) {
+            halfPeriods += stretchCrossings - 1;
+            crossingFrames += stretchLast - stretchFirst;
+        }
+        stretchCrossings = 0;
+    };
     for (auto at = first + 1; at <= last; ++at) {
-        if (loud(*at) && (*at < 0) != negative) {
+        const auto index = std::size_t(at - samples.begin());
+        if (loud(*at) && quiet >= gap) {
+            // After a silence the sign starts afresh: its change there is no crossing.
+            negative = *at < 0;
+        } else if (loud(*at) && (*at < 0) != negative) {
             negative = !negative;
-            ++crossings;
+            if (stretchCrossings == 0)
+                stretchFirst = index;
+            stretchLast = index;
+            ++stretchCrossings;
         }
         quiet = loud(*at) ? 0 : quiet + 1;
         // The run is taken out as it grows past a gap's length.
         if (quiet == gap) {
             frames -= gap;
             ++gaps;
+            endStretch();
         } else if (quiet > gap) {
             --frames;
         }
     }
+    endStretch();
     Sounding sounding;
     sounding.gaps = gaps;
     sounding.seconds = double(frames) / rate;
-    sounding.frequency = crossings / 2.0 / sounding.seconds;
+    if (crossingFrames > 0)
+        sounding.frequency = double(halfPeriods) / 2.0 / (double(crossingFrames) / rate);
     return sounding;
 }
 
