@@ -12,11 +12,13 @@
 // given to the play call it followed, so that a sound the server breaks in two (PipeWire holds back
 // a tail shorter than its period until the drain) still counts as one.
 // Besides the gap, for each length: from the heard end to the call's return, when a press is taken
-// again, and from the press taken to the sound heard. The next press taken is the first after the
-// return, so at one rate the gap is a whole number of repeats less the file's length: every 30 ms,
-// after a 0.05 s file ~10 ms if the call returns within 60 ms of the press taken, else ~40 ms.
-// Whether it does turns on a few milliseconds of the server's timing, and so may a whole round:
-// only the rates together compare the lengths.
+// again, from the press taken to the sound heard, and from the press taken to the return. The next
+// press taken is the first after the return, so at one rate the gap is a whole number of repeats
+// less the file's length: every 30 ms, after a 0.05 s file ~10 ms if the call returns within 60 ms
+// of the press taken, else ~40 ms. Beside each measured gap is what that arithmetic gives from the
+// measured press-to-return, and what it gives a call that returns the instant its file ends: the
+// part of the gap no program can take away. At these rates the latter is longer after a 0.05 s
+// file than after a 0.5 s one (every 40 ms: 30 ms against 20 ms).
 // bench/run-key-bench.sh runs it on a private X server with a window manager, under PulseAudio and
 // under PipeWire.
 #include "desktopsupport.h"
@@ -63,6 +65,8 @@ constexpr int rate = 48000;
 constexpr int frameBytes = 4;
 constexpr int shortFiles = 150;
 constexpr int longFiles = 14;
+constexpr double shortMs = 50;
+constexpr double longMs = 500;
 constexpr std::array<std::chrono::milliseconds, 5> repeatIntervals{27ms, 30ms, 33ms, 36ms, 40ms};
 
 void writeTone(const QString& path, double seconds, double frequency)
@@ -206,11 +210,19 @@ void summarise(const char* name, std::vector<double> values, const char* unit = 
 
 struct HeldKey
 {
-    std::vector<double> gaps;         //!< from one file's heard end to the next one's heard start
-    std::vector<double> endToReturn;  //!< from a file's heard end to its call's return
-    std::vector<double> pressToSound; //!< from the press that started a file to its heard start
-    double repeat = 0;                //!< the mean time between presses
+    std::vector<double> gaps;          //!< from one file's heard end to the next one's heard start
+    std::vector<double> endToReturn;   //!< from a file's heard end to its call's return
+    std::vector<double> pressToSound;  //!< from the press that started a file to its heard start
+    std::vector<double> pressToReturn; //!< from the press that started a file to its call's return
+    double repeat = 0;                 //!< the mean time between presses
 };
+
+//! The gap the repeats alone leave after a file of `lengthMs` whose call returns `returnMs` after
+//! the press that started it: the next press taken is the first after the return.
+double repeatsGap(double returnMs, double lengthMs, double repeatMs)
+{
+    return repeatMs * (std::floor(returnMs / repeatMs) + 1) - lengthMs;
+}
 
 //! Holds Down (a press every `repeatInterval`, from another thread) while `sounds` files play.
 HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int sounds,
@@ -280,8 +292,10 @@ HeldKey holdKey(test::XServer& x, Recording& recording, TimedSound& sound, int s
             continue;
         result.endToReturn.push_back(ms(calls[i].returned - *heard[i].end));
         const auto press = std::upper_bound(taps.begin(), taps.end(), calls[i].began);
-        if (i > 0 && press != taps.begin())
+        if (i > 0 && press != taps.begin()) {
             result.pressToSound.push_back(ms(*heard[i].start - *std::prev(press)));
+            result.pressToReturn.push_back(ms(calls[i].returned - *std::prev(press)));
+        }
         if (i + 1 < timed && heard[i + 1].start && heard[i + 1].valid)
             result.gaps.push_back(ms(*heard[i + 1].start - *heard[i].end));
     }
@@ -307,11 +321,11 @@ int main(int argc, char** argv)
     QDir(home.path()).mkpath(QStringLiteral("app"));
     // The short files first, then the long ones: one folder, one window.
     for (int i = 0; i < shortFiles; ++i)
-        writeTone(home.filePath(QStringLiteral("music/a%1.wav").arg(i, 3, 10, QLatin1Char('0'))), 0.05,
-                  i % 2 ? 660 : 440);
+        writeTone(home.filePath(QStringLiteral("music/a%1.wav").arg(i, 3, 10, QLatin1Char('0'))),
+                  shortMs / 1000, i % 2 ? 660 : 440);
     for (int i = 0; i < longFiles; ++i)
-        writeTone(home.filePath(QStringLiteral("music/b%1.wav").arg(i, 3, 10, QLatin1Char('0'))), 0.5,
-                  i % 2 ? 660 : 440);
+        writeTone(home.filePath(QStringLiteral("music/b%1.wav").arg(i, 3, 10, QLatin1Char('0'))),
+                  longMs / 1000, i % 2 ? 660 : 440);
 
     IniSettingsStore settings(home.filePath(QStringLiteral("config")));
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
@@ -395,7 +409,13 @@ int main(int argc, char** argv)
         into.gaps.insert(into.gaps.end(), from.gaps.begin(), from.gaps.end());
         into.endToReturn.insert(into.endToReturn.end(), from.endToReturn.begin(), from.endToReturn.end());
         into.pressToSound.insert(into.pressToSound.end(), from.pressToSound.begin(), from.pressToSound.end());
+        into.pressToReturn.insert(into.pressToReturn.end(), from.pressToReturn.begin(),
+                                  from.pressToReturn.end());
     };
+    // What the repeats alone give at each rate, per length: from the measured press-to-return, and
+    // from a return the instant the file ends.
+    std::array<std::vector<double>, 2> fromReturn;
+    std::array<std::vector<double>, 2> fromEnd;
     for (const auto interval : repeatIntervals) {
         select(0);
         const HeldKey shortRound = holdKey(x, recording, sound, 40, interval);
@@ -405,6 +425,16 @@ int main(int argc, char** argv)
                     "after a 0.5 s file %5.1f ms\n",
                     static_cast<long long>(interval.count()), shortRound.repeat, median(shortRound.gaps),
                     median(longRound.gaps));
+        const double shortReturn = median(shortRound.pressToReturn);
+        const double longReturn = median(longRound.pressToReturn);
+        fromReturn[0].push_back(repeatsGap(shortReturn, shortMs, shortRound.repeat));
+        fromReturn[1].push_back(repeatsGap(longReturn, longMs, longRound.repeat));
+        fromEnd[0].push_back(repeatsGap(shortMs, shortMs, shortRound.repeat));
+        fromEnd[1].push_back(repeatsGap(longMs, longMs, longRound.repeat));
+        std::printf("    press to return %5.1f / %5.1f ms; the repeats alone give %4.1f / %4.1f ms from "
+                    "that, %4.1f / %4.1f ms from the file's end\n",
+                    shortReturn, longReturn, fromReturn[0].back(), fromReturn[1].back(), fromEnd[0].back(),
+                    fromEnd[1].back());
         pool(shortFile, shortRound);
         pool(longFile, longRound);
     }
@@ -415,6 +445,12 @@ int main(int argc, char** argv)
     summarise("0.5 s: heard end to return", longFile.endToReturn, "files");
     summarise("0.05 s: press taken to heard", shortFile.pressToSound, "files");
     summarise("0.5 s: press taken to heard", longFile.pressToSound, "files");
+    summarise("0.05 s: press taken to return", shortFile.pressToReturn, "files");
+    summarise("0.5 s: press taken to return", longFile.pressToReturn, "files");
+    summarise("repeats alone from that, 0.05 s", fromReturn[0], "rates");
+    summarise("repeats alone from that, 0.5 s", fromReturn[1], "rates");
+    summarise("repeats alone from the end, 0.05 s", fromEnd[0], "rates");
+    summarise("repeats alone from the end, 0.5 s", fromEnd[1], "rates");
     int lostTotal = 0;
     std::printf("  presses after a 0.05 s file's end, lost:");
     for (std::size_t d = 0; d < delays.size(); ++d) {
