@@ -406,11 +406,9 @@ int main(int argc, char** argv)
     HeldKey shortFile;
     HeldKey longFile;
     const auto pool = [](HeldKey& into, const HeldKey& from) {
-        into.gaps.insert(into.gaps.end(), from.gaps.begin(), from.gaps.end());
-        into.endToReturn.insert(into.endToReturn.end(), from.endToReturn.begin(), from.endToReturn.end());
-        into.pressToSound.insert(into.pressToSound.end(), from.pressToSound.begin(), from.pressToSound.end());
-        into.pressToReturn.insert(into.pressToReturn.end(), from.pressToReturn.begin(),
-                                  from.pressToReturn.end());
+        for (const auto times :
+             {&HeldKey::gaps, &HeldKey::endToReturn, &HeldKey::pressToSound, &HeldKey::pressToReturn})
+            (into.*times).insert((into.*times).end(), (from.*times).begin(), (from.*times).end());
     };
     // What the repeats alone give at each rate, per length: from the measured press-to-return, and
     // from a return the instant the file ends.
