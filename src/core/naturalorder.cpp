@@ -23,9 +23,6 @@ bool isAsciiDigit(char16_t c)
 //! The natural order in bytes: ASCII stays one byte, other code units take the
 //! order-preserving multi-byte form of their value, and a run's length takes one byte below 255.
 //! The key's tokens parse one way from the start, so comparing bytes compares the keys.
-//! The natural order in bytes: ASCII stays one byte, other code units take the
-//! order-preserving multi-byte form of their value, and a run's length takes one byte below 255.
-//! The key's tokens parse one way from the start, so comparing bytes compares the keys.
 template <typename Char, typename Out> void buildKey(const Char* text, qsizetype size, Out&& out)
 {
     for (qsizetype i = 0; i < size;) {

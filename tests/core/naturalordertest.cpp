@@ -36,6 +36,9 @@ void NaturalOrderTest::comesBefore_data()
     QTest::newRow("nine before ten") << QStringLiteral("take9") << QStringLiteral("take10");
     QTest::newRow("leading zeros do not count") << QStringLiteral("take099") << QStringLiteral("take100");
     QTest::newRow("zero-padded against plain") << QStringLiteral("take9") << QStringLiteral("take010");
+    // A padded number must not count as longer than a plain one of more value.
+    QTest::newRow("padded one before two") << QStringLiteral("take01") << QStringLiteral("take2");
+    QTest::newRow("padded seven before ten") << QStringLiteral("take007") << QStringLiteral("take10");
     QTest::newRow("second number decides") << QStringLiteral("x1y2") << QStringLiteral("x1y10");
     QTest::newRow("number before the suffix") << QStringLiteral("file2b") << QStringLiteral("file10a");
     QTest::newRow("longer than 64 bits")
