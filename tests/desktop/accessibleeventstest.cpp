@@ -7,11 +7,14 @@
 
 #include "commands/frmcopyprogress.h"
 #include "gatedfileservice.h"
+#include "mainwindowfixture.h"
 #include "testmain.h"
 #include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
@@ -73,8 +76,8 @@ QList<std::pair<int, int>> toldEntries(const QObject* view)
 
 } // namespace
 
-//! What the copy command tells assistive technology: each log line once, and nothing from a
-//! progress window that never showed.
+//! What the commands and the steps tell assistive technology: each log line once, nothing from a
+//! progress window that never showed, one focus event for each step.
 class AccessibleEventsTest : public QObject
 {
     Q_OBJECT
@@ -167,6 +170,53 @@ private slots:
         s_recording = false;
         QVERIFY(!toldEntries(&list).isEmpty());
         QCOMPARE(toldEntries(&list), toldEntries(&reference));
+    }
+
+    void stepTellsOfTheNewFileOnly_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expectedRow");
+        QTest::newRow("spin control, down") << QStringLiteral("spnWave") << int(Qt::Key_Down) << 2;
+        QTest::newRow("spin control, up") << QStringLiteral("spnWave") << int(Qt::Key_Up) << 0;
+        QTest::newRow("file list, down") << QStringLiteral("filWave") << int(Qt::Key_Down) << 2;
+    }
+
+    // The play controls are disabled while the file plays; the focus does not pass through the
+    // next control and back, so that a screen reader names the new file and nothing else.
+    void stepTellsOfTheNewFileOnly()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, expectedRow);
+        MainWindowFixture m;
+        const QString music = m.dir.createDirectory(QStringLiteral("music"));
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            m.dir.createWave(QStringLiteral("music/") + QString::fromUtf8(name));
+        m.saveSetting(QStringLiteral("InitDirectory"), music);
+        frmChimlark32& w = m.start();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.filWave().setListIndex(1);
+        QWidget* focused = w.findChild<QWidget*>(control);
+        QVERIFY(focused);
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+
+        s_recording = true;
+        QTest::keyClick(focused, Qt::Key(key));
+        s_recording = false;
+        QCOMPARE(w.filWave().ListIndex(), expectedRow);
+        QList<const QObject*> focusedObjects;
+        QList<int> focusedChildren;
+        for (const Told& told : std::as_const(s_told)) {
+            if (told.type == QAccessible::Focus) {
+                focusedObjects.append(told.object);
+                focusedChildren.append(told.child);
+            }
+        }
+        QCOMPARE(focusedObjects, QList<const QObject*>{&w.filWave()});
+        QCOMPARE(focusedChildren, QList<int>{expectedRow});
+        QCOMPARE(QApplication::focusWidget(), focused);
     }
 
 private:
