@@ -224,6 +224,9 @@ void frmChimlark32::describeControls()
         QStringLiteral("上の矢印で前のファイル、下の矢印で次のファイルを選んで鳴らします"));
     m_spnWave->upperArrow()->setAccessibleName(QStringLiteral("前のファイル"));
     m_spnWave->lowerArrow()->setAccessibleName(QStringLiteral("次のファイル"));
+    m_spnWave->setPositionSource([this] {
+        return SpinButton::Position{.number = m_filWave->ListIndex() + 1, .count = m_filWave->ListCount()};
+    });
 }
 
 void frmChimlark32::connectEvents()
@@ -567,6 +570,7 @@ void frmChimlark32::filWave_Click()
 {
     Busy busy(*this);
     showingErrors(m_services.messages, [this] { UpdateCommandsForSelection(); });
+    m_spnWave->positionMayHaveChanged();
 }
 
 void frmChimlark32::UpdateCommandsForSelection()

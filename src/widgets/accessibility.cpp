@@ -3,12 +3,14 @@
 #include "widgets/accessibility.h"
 
 #include "widgets/drivelistbox.h"
+#include "widgets/frame.h"
 #include "widgets/spinbutton.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QKeySequence>
 
 namespace chimlark {
 
@@ -21,6 +23,16 @@ bool isHidden(const QAccessibleInterface* child)
     return child && child->object() && child->object()->property(HiddenProperty).toBool();
 }
 
+//! The key that focuses a control without a caption: its frame's, where that lands on it. (The
+//! toolkit's own gives every control in a frame the frame's key, which focuses only one of them.)
+QString accessKey(const QWidget* control)
+{
+    const auto* frame = qobject_cast<const Frame*>(control->parentWidget());
+    if (!frame || frame->accessKeyTarget() != control)
+        return {};
+    return QKeySequence::mnemonic(frame->title()).toString();
+}
+
 //! A control of the program with the role given, whose children are its own less those hidden
 //! on purpose: a window built on a plain widget (a frame), the spin control.
 class ControlAccessible : public QAccessibleWidget
@@ -28,6 +40,12 @@ class ControlAccessible : public QAccessibleWidget
 public:
     ControlAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Accelerator)
+            return widget()->isWindow() ? QString() : accessKey(widget());
+        return QAccessibleWidget::text(t);
+    }
     int childCount() const override { return int(shownChildren().size()); }
     QAccessibleInterface* child(int index) const override
     {
@@ -52,6 +70,29 @@ private:
     }
 };
 
+//! The spin control, its value the number of the current file, from 1 up to the count.
+class SpinAccessible : public ControlAccessible, public QAccessibleValueInterface
+{
+public:
+    explicit SpinAccessible(SpinButton* spin) : ControlAccessible(spin, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return ControlAccessible::interface_cast(type);
+    }
+    QVariant currentValue() const override { return spin()->position().number; }
+    // The arrows choose the file; a value written from outside would only be out of step.
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return spin()->position().count; }
+    QVariant minimumValue() const override { return spin()->position().count > 0 ? 1 : 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    SpinButton* spin() const { return static_cast<SpinButton*>(widget()); }
+};
+
 //! The drive list: named by its accessible name, its value the drive shown, its child the list
 //! that drops down. (The toolkit's own names it by the drive, which tells nothing of what it is.)
 class DriveListAccessible : public QAccessibleWidget
@@ -63,6 +104,8 @@ public:
     {
         if (t == QAccessible::Value)
             return list()->currentText();
+        if (t == QAccessible::Accelerator)
+            return accessKey(widget());
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return 1; }
@@ -111,8 +154,8 @@ QAccessibleInterface* programAccessible(const QString& className, QObject* objec
     // Asked once per class up the hierarchy: answer for the object's own class only.
     if (className != QLatin1String(meta->className()))
         return nullptr;
-    if (qobject_cast<SpinButton*>(widget))
-        return new ControlAccessible(widget, QAccessible::SpinBox);
+    if (auto* spin = qobject_cast<SpinButton*>(widget))
+        return new SpinAccessible(spin);
     if (auto* drives = qobject_cast<DriveListBox*>(widget))
         return new DriveListAccessible(drives);
     if (widget->isWindow() && meta->superClass() == &QWidget::staticMetaObject)

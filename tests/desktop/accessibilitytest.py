@@ -182,5 +182,65 @@ class AccessibilityTest(unittest.TestCase):
         self.assertIn("a.wav", lines[0])
 
 
+    def test_spin_step_tells_one_focus(self):
+        spin = self.named("ファイルの移動")
+        self.assertEqual(len(spin), 1, describe(walk(self.frame)))
+        spin = spin[0]
+        events = []
+
+        def on_event(event):
+            try:
+                events.append((event.type, event.detail1, event.source.get_name()))
+            except GLib.Error:
+                pass
+
+        listener = Atspi.EventListener.new(on_event)
+        kinds = ("focus:", "object:state-changed:focused", "object:state-changed:sensitive")
+        for kind in kinds:
+            listener.register(kind)
+        try:
+            spin.grab_focus()
+            self.assertTrue(pump_until(lambda: ("focus:", 0, "ファイルの移動") in events, 10), events)
+            del events[:]
+            Atspi.generate_keyboard_event(0xFF54, None, Atspi.KeySynthType.SYM)  # Down
+            # Once the file has played the spin control is enabled again; the focus given to the copy
+            # button after that marks the end of what the step told.
+            self.assertTrue(pump_until(lambda: ("object:state-changed:sensitive", 1, "ファイルの移動") in events,
+                                       10), events)
+            copy = self.named("コピー(Copy)", "push button")
+            copy[0].grab_focus()
+            self.assertTrue(pump_until(lambda: ("focus:", 0, "コピー(Copy)") in events, 10), events)
+        finally:
+            for kind in kinds:
+                listener.deregister(kind)
+        told = events[:next(i for i, (_, _, name) in enumerate(events) if name == "コピー(Copy)")]
+        self.assertEqual([name for kind, _, name in told if kind == "focus:"], ["b.wav"], told)
+        self.assertEqual([name for kind, detail, name in told if kind == "object:state-changed:focused" and detail == 1],
+                         ["b.wav"], told)
+
+    def test_spin_control_tells_the_file_position(self):
+        spin = self.named("ファイルの移動")[0]
+        self.assertIn("Value", spin.get_interfaces(), "the spin control has no value interface")
+        self.assertEqual((spin.get_minimum_value(), spin.get_current_value(), spin.get_maximum_value()),
+                         (1.0, 1.0, 2.0))
+        self.named("次のファイル", "push button")[0].do_action(0)
+        self.assertTrue(pump_until(lambda: spin.get_current_value() == 2.0, 10), spin.get_current_value())
+
+    def test_access_keys(self):
+        def keys(node):
+            """The keys of every action of the object, as the toolkit writes them."""
+            if "Action" not in node.get_interfaces():
+                return set()
+            return {node.get_key_binding(i).lower() for i in range(node.get_n_actions())} - {""}
+
+        tree = describe(walk(self.frame))
+        # The drive list and the spin control sit in the frame whose key focuses the directory list.
+        for name, expected in (("ドライブ", set()), ("ファイルの移動", set()), ("コピー(Copy)", {"alt+c"}),
+                               ("削除(Delete)", {"alt+d"}), ("参照(Browse)...", {"alt+b"})):
+            found = self.named(name)
+            self.assertEqual(len(found), 1, tree)
+            self.assertEqual(keys(found[0]), expected, name)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
