@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QKeySequence>
@@ -17,6 +18,36 @@ namespace chimlark {
 namespace {
 
 const char* const HiddenProperty = "chimlarkHiddenFromAccessibility";
+// A window's notification, a plain object named so, its message in a property.
+const char* const AnnouncementName = "chimlarkAnnouncement";
+const char* const MessageProperty = "chimlarkMessage";
+
+bool isAnnouncement(const QObject* object)
+{
+    return object && !object->isWidgetType() && object->objectName() == QLatin1String(AnnouncementName);
+}
+
+//! The notification that announce shows: named by its message, so that a screen reader says
+//! "notification" and the message.
+class AnnouncementAccessible : public QAccessibleObject
+{
+public:
+    explicit AnnouncementAccessible(QObject* announcement) : QAccessibleObject(announcement) {}
+
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? object()->property(MessageProperty).toString() : QString();
+    }
+    QAccessible::State state() const override { return {}; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
 
 bool isHidden(const QAccessibleInterface* child)
 {
@@ -65,6 +96,10 @@ private:
             QAccessibleInterface* child = QAccessibleWidget::child(i);
             if (child && !isHidden(child))
                 children.append(child);
+        }
+        for (QObject* object : widget()->children()) {
+            if (isAnnouncement(object))
+                children.append(QAccessible::queryAccessibleInterface(object));
         }
         return children;
     }
@@ -147,6 +182,8 @@ private:
 
 QAccessibleInterface* programAccessible(const QString& className, QObject* object)
 {
+    if (isAnnouncement(object) && className == QLatin1String(object->metaObject()->className()))
+        return new AnnouncementAccessible(object);
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
@@ -177,6 +214,30 @@ void installAccessibleRoles()
 void hideFromAccessibility(QWidget& control)
 {
     control.setProperty(HiddenProperty, true);
+}
+
+void announce(QWidget& control, const QString& message)
+{
+    if (!QAccessible::isActive())
+        return;
+    QWidget* window = control.window();
+    QObject* announcement = nullptr;
+    for (QObject* child : window->children()) {
+        if (isAnnouncement(child))
+            announcement = child;
+    }
+    if (!announcement) {
+        announcement = new QObject(window);
+        announcement->setObjectName(QLatin1String(AnnouncementName));
+        QAccessibleEvent created(announcement, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    }
+    announcement->setProperty(MessageProperty, message);
+    QAccessibleEvent named(announcement, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    // A notification is spoken as it shows.
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace chimlark

@@ -156,6 +156,7 @@ class AccessibilityTest(unittest.TestCase):
 
     def test_log_line_announced_once(self):
         inserted = []
+        notified = []
 
         def on_insert(event):
             try:
@@ -164,23 +165,37 @@ class AccessibilityTest(unittest.TestCase):
             except GLib.Error:
                 pass
 
+        # A screen reader ignores text changes away from the focus; a notification that shows it
+        # speaks.
+        def on_showing(event):
+            try:
+                if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+                    notified.append(event.source.get_name())
+            except GLib.Error:
+                pass
+
         listener = Atspi.EventListener.new(on_insert)
         listener.register("object:text-changed:insert")
+        shown = Atspi.EventListener.new(on_showing)
+        shown.register("object:state-changed:showing")
         try:
             copy = self.named("コピー(Copy)", "push button")
             self.assertEqual(len(copy), 1, describe(walk(self.frame)))
             copy[0].do_action(0)
             copied = os.path.join(self.copies, "a.wav")
-            self.assertTrue(pump_until(lambda: os.path.exists(copied) and inserted, 10),
-                            f"copied: {os.path.exists(copied)}, announced: {inserted}")
+            self.assertTrue(pump_until(lambda: os.path.exists(copied) and inserted and notified, 10),
+                            f"copied: {os.path.exists(copied)}, inserted: {inserted}, announced: {notified}")
             # A second announcement, where there is one, follows at once.
             pump(1.0)
         finally:
             listener.deregister("object:text-changed:insert")
+            shown.deregister("object:state-changed:showing")
         lines = [text for text in inserted if "にコピーしました" in text]
         self.assertEqual(len(lines), 1, inserted)
         self.assertIn("a.wav", lines[0])
-
+        self.assertEqual(notified, [lines[0]])
+        # The notification stays in the window's tree, with the last line.
+        self.assertEqual([name for _, role, name, _ in walk(self.frame) if role == "notification"], [lines[0]])
 
     def test_spin_step_tells_one_focus(self):
         spin = self.named("ファイルの移動")

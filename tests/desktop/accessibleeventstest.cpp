@@ -36,6 +36,7 @@ struct Told
     bool fromCopyProgress;
     QString inserted;
     int child;
+    QString notified; //!< the message of a notification that showed
 };
 
 QList<Told> s_told;
@@ -51,7 +52,11 @@ void record(QAccessibleEvent* event)
     QString inserted;
     if (event->type() == QAccessible::TextInserted)
         inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
-    s_told.append({event->type(), event->object(), fromCopyProgress, inserted, event->child()});
+    QString notified;
+    QAccessibleInterface* face = event->accessibleInterface();
+    if (event->type() == QAccessible::ObjectShow && face && face->role() == QAccessible::Notification)
+        notified = face->text(QAccessible::Name);
+    s_told.append({event->type(), event->object(), fromCopyProgress, inserted, event->child(), notified});
 }
 
 int toldByCopyProgress()
@@ -119,6 +124,14 @@ private slots:
         QVERIFY2(announced[0].contains(QStringLiteral("a.wav")), qPrintable(announced[0]));
         QVERIFY2(announced[1].contains(QStringLiteral("b.wav")), qPrintable(announced[1]));
         QCOMPARE(f->logLines().size(), 2);
+        // A screen reader ignores changes to text without the focus: each line is also told as a
+        // notification that shows, which it speaks.
+        QStringList notified;
+        for (const Told& told : std::as_const(s_told)) {
+            if (!told.notified.isEmpty())
+                notified.append(told.notified);
+        }
+        QCOMPARE(notified, f->logLines());
     }
 
     // Most copies end before their window would show; it is then destroyed unseen, and should
