@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QTimer>
 
 namespace chimlark {
 
@@ -220,24 +221,27 @@ void announce(QWidget& control, const QString& message)
 {
     if (!QAccessible::isActive())
         return;
-    QWidget* window = control.window();
-    QObject* announcement = nullptr;
-    for (QObject* child : window->children()) {
-        if (isAnnouncement(child))
-            announcement = child;
-    }
-    if (!announcement) {
-        announcement = new QObject(window);
-        announcement->setObjectName(QLatin1String(AnnouncementName));
-        QAccessibleEvent created(announcement, QAccessible::ObjectCreated);
-        QAccessible::updateAccessibility(&created);
-    }
-    announcement->setProperty(MessageProperty, message);
-    QAccessibleEvent named(announcement, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
-    // A notification is spoken as it shows.
-    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    // Once the command under way has returned: a screen reader cuts off what it is saying to name
+    // a newly focused or selected entry, and the message is what the user waits for.
+    QTimer::singleShot(0, control.window(), [window = control.window(), message] {
+        QObject* announcement = nullptr;
+        for (QObject* child : window->children()) {
+            if (isAnnouncement(child))
+                announcement = child;
+        }
+        if (!announcement) {
+            announcement = new QObject(window);
+            announcement->setObjectName(QLatin1String(AnnouncementName));
+            QAccessibleEvent created(announcement, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&created);
+        }
+        announcement->setProperty(MessageProperty, message);
+        QAccessibleEvent named(announcement, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        // A notification is spoken as it shows.
+        QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    });
 }
 
 } // namespace chimlark

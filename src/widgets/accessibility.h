@@ -19,7 +19,7 @@ void hideFromAccessibility(QWidget& control);
 
 //! Tells assistive technology the message once, as a notification of the control's window, which a
 //! screen reader speaks wherever the focus is: a change to a control without the focus, a new line
-//! in the log say, is not read otherwise.
+//! in the log say, is not read otherwise. It is told once the event loop runs again.
 void announce(QWidget& control, const QString& message);
 
 } // namespace chimlark

@@ -171,6 +171,16 @@ class AccessibilityTest(unittest.TestCase):
             try:
                 if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                     notified.append(event.source.get_name())
+                    order.append("notification")
+            except GLib.Error:
+                pass
+
+        # The file the copy selects is named first: a screen reader cuts off what it says for that.
+        order = []
+
+        def on_focus(event):
+            try:
+                order.append(event.source.get_name())
             except GLib.Error:
                 pass
 
@@ -178,6 +188,8 @@ class AccessibilityTest(unittest.TestCase):
         listener.register("object:text-changed:insert")
         shown = Atspi.EventListener.new(on_showing)
         shown.register("object:state-changed:showing")
+        focus = Atspi.EventListener.new(on_focus)
+        focus.register("focus:")
         try:
             copy = self.named("コピー(Copy)", "push button")
             self.assertEqual(len(copy), 1, describe(walk(self.frame)))
@@ -190,10 +202,12 @@ class AccessibilityTest(unittest.TestCase):
         finally:
             listener.deregister("object:text-changed:insert")
             shown.deregister("object:state-changed:showing")
+            focus.deregister("focus:")
         lines = [text for text in inserted if "にコピーしました" in text]
         self.assertEqual(len(lines), 1, inserted)
         self.assertIn("a.wav", lines[0])
         self.assertEqual(notified, [lines[0]])
+        self.assertEqual(order, ["b.wav", "notification"])
         # The notification stays in the window's tree, with the last line.
         self.assertEqual([name for _, role, name, _ in walk(self.frame) if role == "notification"], [lines[0]])
 

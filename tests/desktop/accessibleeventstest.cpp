@@ -65,6 +65,17 @@ int toldByCopyProgress()
         std::count_if(s_told.begin(), s_told.end(), [](const Told& told) { return told.fromCopyProgress; }));
 }
 
+//! The messages of the notifications that showed, in order.
+QStringList notifications()
+{
+    QStringList messages;
+    for (const Told& told : std::as_const(s_told)) {
+        if (!told.notified.isEmpty())
+            messages.append(told.notified);
+    }
+    return messages;
+}
+
 //! The entries an item view told of becoming current, selected or unselected, with their child
 //! numbers, in order.
 QList<std::pair<int, int>> toldEntries(const QObject* view)
@@ -113,7 +124,9 @@ private slots:
     {
         s_recording = true;
         f->copy();
+        QTRY_COMPARE(notifications().size(), 1);
         f->copy();
+        QTRY_COMPARE(notifications().size(), 2);
         s_recording = false;
         QStringList announced;
         for (const Told& told : s_told) {
@@ -126,12 +139,17 @@ private slots:
         QCOMPARE(f->logLines().size(), 2);
         // A screen reader ignores changes to text without the focus: each line is also told as a
         // notification that shows, which it speaks.
-        QStringList notified;
+        QCOMPARE(notifications(), f->logLines());
+        // After the list has told of the file the copy selected, as a screen reader would cut the
+        // line off to name the file.
+        QString order;
         for (const Told& told : std::as_const(s_told)) {
-            if (!told.notified.isEmpty())
-                notified.append(told.notified);
+            if (told.type == QAccessible::Focus && told.object == f->filWave)
+                order += u'F';
+            else if (!told.notified.isEmpty())
+                order += u'N';
         }
-        QCOMPARE(notified, f->logLines());
+        QCOMPARE(order, QStringLiteral("FNFN"));
     }
 
     // Most copies end before their window would show; it is then destroyed unseen, and should
