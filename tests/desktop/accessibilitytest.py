@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: The Chimlark32 developers
-"""The program's accessible tree and events as a screen reader reads them, through AT-SPI.
+"""The program's accessible tree and events as a screen reader reads them, through AT-SPI, and
+what Orca speaks of them.
 
 Run by scripts/with-desktop.sh under scripts/with-atspi.sh: the built program (the first argument,
 or CHIMLARK_TEST_PROGRAM) on a real X server, read over the accessibility bus.
 """
 import os
+import re
+import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -70,7 +74,9 @@ def describe(nodes):
     return "\n".join("  " * depth + f"{role} {name!r}" for _, role, name, depth in nodes)
 
 
-class AccessibilityTest(unittest.TestCase):
+class ProgramCase(unittest.TestCase):
+    """The program started on a folder of two files, its main window found on the bus."""
+
     def setUp(self):
         if not PROGRAM:
             self.skipTest("no program given")
@@ -134,6 +140,7 @@ class AccessibilityTest(unittest.TestCase):
             if node_name == name and (role is None or node_role == role)
         ]
 
+class AccessibilityTest(ProgramCase):
     def test_tree_names_and_roles(self):
         nodes = walk(self.frame)
         tree = describe(nodes)
@@ -269,6 +276,120 @@ class AccessibilityTest(unittest.TestCase):
             found = self.named(name)
             self.assertEqual(len(found), 1, tree)
             self.assertEqual(keys(found[0]), expected, name)
+
+
+# Orca, with its debug log written line by line, so that what it spoke can be waited for.
+ORCA_LAUNCHER = """
+import builtins, runpy, sys
+log = sys.argv[1]
+opened = builtins.open
+builtins.open = lambda file, mode="r", *args, **kwargs: (
+    opened(file, mode, buffering=1, encoding="utf-8") if file == log else opened(file, mode, *args, **kwargs))
+sys.argv = ["orca", "--replace", "--debug-file", log]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+
+class ScreenReaderTest(ProgramCase):
+    """What Orca speaks, with speech-dispatcher's dummy output (scripts/install-deps.sh installs both)."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("orca") or not os.path.exists("/usr/lib/speech-dispatcher-modules/sd_dummy"):
+            raise unittest.SkipTest("no orca or speech-dispatcher")
+        cls.home = tempfile.TemporaryDirectory()
+        config = os.path.join(cls.home.name, "config")
+        os.makedirs(os.path.join(config, "speech-dispatcher"))
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w", encoding="utf-8") as conf:
+            conf.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n')
+        runtime = os.path.join(cls.home.name, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        cls.runtime = runtime
+        environment = dict(os.environ, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(cls.home.name, "data"),
+                           XDG_CACHE_HOME=os.path.join(cls.home.name, "cache"), XDG_RUNTIME_DIR=runtime,
+                           LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        cls.log = os.path.join(cls.home.name, "orca.log")
+        cls.orca = subprocess.Popen([sys.executable, "-c", ORCA_LAUNCHER, cls.log], env=environment,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not cls.wait_for_speech(lambda said: "Screen reader on." in said, 0, 30):
+            cls.tearDownClass()
+            raise AssertionError("orca did not start speaking")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.orca.terminate()
+        try:
+            cls.orca.wait(10)
+        except subprocess.TimeoutExpired:
+            cls.orca.kill()
+            cls.orca.wait()
+        # speech-dispatcher, which Orca started, would only end a while after its last client.
+        try:
+            with open(os.path.join(cls.runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid")) as pid_file:
+                pid = int(pid_file.read().strip())
+            os.kill(pid, signal.SIGTERM)
+            end = time.monotonic() + 10
+            while os.path.exists(f"/proc/{pid}") and time.monotonic() < end:
+                time.sleep(0.05)
+        except (FileNotFoundError, ValueError, ProcessLookupError):
+            pass
+        cls.home.cleanup()
+
+    @classmethod
+    def spoken(cls):
+        """Everything Orca has spoken so far, in order."""
+        try:
+            with open(cls.log, encoding="utf-8", errors="replace") as log:
+                # SPEECH OUTPUT: 'text'{voice}
+                found = (re.search(r"SPEECH OUTPUT: '(.*)'(\{.*\})?\s*$", line) for line in log)
+                return [match.group(1) for match in found if match]
+        except FileNotFoundError:
+            return []
+
+    @classmethod
+    def wait_for_speech(cls, condition, start, timeout):
+        """Waits until condition holds for what was spoken after the first start utterances."""
+        return pump_until(lambda: any(condition(said) for said in cls.spoken()[start:]), timeout)
+
+    def mark(self):
+        """Moves the focus to the exit or the help button, whichever does not have it, and waits
+        until Orca has named it: what was spoken before that is all it said of what came before."""
+        start = len(self.spoken())
+        button = self.named("終了(eXit)", "push button")[0]
+        if button.get_state_set().contains(Atspi.StateType.FOCUSED):
+            button = self.named("ﾍﾙﾌﾟ(?)", "push button")[0]
+        name = button.get_name()
+        button.grab_focus()
+        self.assertTrue(self.wait_for_speech(lambda said: name in said, start, 10), self.spoken()[start:])
+        said = self.spoken()[start:]
+        return said[:next(i for i, line in enumerate(said) if name in line)]
+
+    def test_log_line_is_spoken_once(self):
+        self.mark()
+        start = len(self.spoken())
+        self.named("コピー(Copy)", "push button")[0].do_action(0)
+        self.assertTrue(self.wait_for_speech(lambda said: "にコピーしました" in said, start, 10),
+                        self.spoken()[start:])
+        said = self.spoken()[start:]
+        said += self.mark()
+        lines = [line for line in said if "にコピーしました" in line]
+        self.assertEqual(len(lines), 1, said)
+        self.assertIn("1 / a.wav を", lines[0])
+        # Nothing after it cut it off.
+        self.assertEqual(said[-1], lines[0], said)
+
+    def test_spin_step_names_the_new_file_only(self):
+        spin = self.named("ファイルの移動")[0]
+        start = len(self.spoken())
+        spin.grab_focus()
+        self.assertTrue(self.wait_for_speech(lambda said: "ファイルの移動" in said, start, 10), self.spoken()[start:])
+        start = len(self.spoken())
+        Atspi.generate_keyboard_event(0xFF54, None, Atspi.KeySynthType.SYM)  # Down
+        self.assertTrue(self.wait_for_speech(lambda said: said == "b.wav.", start, 10), self.spoken()[start:])
+        # The file has played once the spin control is enabled again.
+        self.assertTrue(pump_until(lambda: spin.get_state_set().contains(Atspi.StateType.ENABLED), 10))
+        said = self.spoken()[start:] + self.mark()
+        self.assertEqual([line for line in said if "参照" in line or "ファイルの移動" in line], [], said)
 
 
 if __name__ == "__main__":
