@@ -3,6 +3,7 @@
 #include "commands/activitylog.h"
 
 #include "core/filenames.h"
+#include "widgets/accessibility.h"
 #include "widgets/textbox.h"
 
 namespace chimlark {
@@ -21,6 +22,8 @@ void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry)
     const QString separator = txtMessage.Text().isEmpty() ? QString() : QStringLiteral("\r\n");
     txtMessage.appendText(separator + entry);
     txtMessage.setSelStart(int(txtMessage.Text().size()));
+    // A screen reader reads no change to a text box without the focus.
+    announce(txtMessage, entry);
 }
 
 QString CopyLogEntry(qint16 count, const QString& name, const QString& destination)

@@ -10,8 +10,8 @@ namespace chimlark {
 class MultiLineTextBox;
 
 //! Appends one line to the activity log: a CR LF first unless the log is empty, then the entry;
-//! the caret goes to the end so that the newest line is in view. Whatever the user typed into
-//! the log stays.
+//! the caret goes to the end so that the newest line is in view, and assistive technology is told
+//! the entry. Whatever the user typed into the log stays.
 void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry);
 
 // Names and the destination appear as logFileName shows them: one line, whatever they hold.

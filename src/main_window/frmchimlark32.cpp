@@ -224,6 +224,9 @@ void frmChimlark32::describeControls()
         QStringLiteral("上の矢印で前のファイル、下の矢印で次のファイルを選んで鳴らします"));
     m_spnWave->upperArrow()->setAccessibleName(QStringLiteral("前のファイル"));
     m_spnWave->lowerArrow()->setAccessibleName(QStringLiteral("次のファイル"));
+    m_spnWave->setPositionSource([this] {
+        return SpinButton::Position{.number = m_filWave->ListIndex() + 1, .count = m_filWave->ListCount()};
+    });
 }
 
 void frmChimlark32::connectEvents()
@@ -567,6 +570,7 @@ void frmChimlark32::filWave_Click()
 {
     Busy busy(*this);
     showingErrors(m_services.messages, [this] { UpdateCommandsForSelection(); });
+    m_spnWave->positionMayHaveChanged();
 }
 
 void frmChimlark32::UpdateCommandsForSelection()
@@ -575,15 +579,26 @@ void frmChimlark32::UpdateCommandsForSelection()
     chimlark::UpdateCommandsForSelection(context);
 }
 
+bool frmChimlark32::focusNextPrevChild(bool next)
+{
+    if (m_holdingFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void frmChimlark32::PlayWave()
 {
-    // Disabling the focused control would push the focus on; it comes back afterwards, so that
-    // holding a key on the spin control keeps stepping.
+    // Disabling the focused control would push the focus on to the next one, and a screen reader
+    // would name that and then the control again once it took the focus back: it stays, disabled
+    // until the sound has ended, so that holding a key on the spin control keeps stepping. (A
+    // message box in between can still take it; it comes back below.)
     const QPointer<QWidget> focused = QApplication::focusWidget();
     Busy busy(*this);
     m_services.pointer.SetBusyPointer(PointerService::Hourglass);
+    m_holdingFocus = true;
     m_cmdWave->setEnabled(false);
     m_spnWave->setEnabled(false);
+    m_holdingFocus = false;
     if (m_filWave->ListIndex() == -1) {
         m_services.messages.ShowMessage(QStringLiteral("Ｗａｖｅファイルが選択されていません"),
                                         MessageBoxService::OkCancelQuestion,

@@ -119,6 +119,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls();
@@ -169,6 +170,7 @@ private:
     int m_busy = 0;
     bool m_followPending = false;
     bool m_rereadPending = false; //!< F5 asked for a full read
+    bool m_holdingFocus = false;  //!< the focused play control is being disabled: the focus stays
     std::optional<OpenRequest> m_startRequest;
     QString m_startMessage;
     QRect m_placement; // the client area as the start-up placed it

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace chimlark {
@@ -15,5 +16,10 @@ void installAccessibleRoles();
 //! Leaves a child of a frame window or of the spin control out of the accessible tree: a control
 //! that is never shown, or one that only draws.
 void hideFromAccessibility(QWidget& control);
+
+//! Tells assistive technology the message once, as a notification of the control's window, which a
+//! screen reader speaks wherever the focus is: a change to a control without the focus, a new line
+//! in the log say, is not read otherwise. It is told once the event loop runs again.
+void announce(QWidget& control, const QString& message);
 
 } // namespace chimlark

@@ -18,16 +18,21 @@ void Frame::setFollowingControls(const QList<QWidget*>& controls)
         m_following.append(control);
 }
 
+QWidget* Frame::accessKeyTarget() const
+{
+    for (const QPointer<QWidget>& control : std::as_const(m_following)) {
+        if (control && control->isEnabled() && control->isVisible() &&
+            (control->focusPolicy() & Qt::TabFocus))
+            return control;
+    }
+    return nullptr;
+}
+
 bool Frame::event(QEvent* e)
 {
     if (e->type() == QEvent::Shortcut) {
-        for (const QPointer<QWidget>& control : std::as_const(m_following)) {
-            if (control && control->isEnabled() && control->isVisible() &&
-                (control->focusPolicy() & Qt::TabFocus)) {
-                control->setFocus(Qt::ShortcutFocusReason);
-                break;
-            }
-        }
+        if (QWidget* control = accessKeyTarget())
+            control->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
     return QGroupBox::event(e);

@@ -17,6 +17,8 @@ public:
     //! The controls that follow the frame in tab order; the access key focuses the first that can
     //! take the focus.
     void setFollowingControls(const QList<QWidget*>& controls);
+    //! The control the access key would focus now, if any.
+    QWidget* accessKeyTarget() const;
 
 protected:
     bool event(QEvent* event) override;

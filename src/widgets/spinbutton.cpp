@@ -4,10 +4,13 @@
 
 #include "widgets/accessibility.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QToolButton>
+
+#include <utility>
 
 namespace chimlark {
 
@@ -51,6 +54,24 @@ SpinButton::SpinButton(QWidget* parent)
     connect(m_up, &QToolButton::clicked, this, &SpinButton::SpinUp);
     connect(m_down, &QToolButton::clicked, this, &SpinButton::SpinDown);
     m_focusFrame->hide();
+}
+
+void SpinButton::setPositionSource(std::function<Position()> source)
+{
+    m_position = std::move(source);
+    m_toldPosition = position();
+}
+
+void SpinButton::positionMayHaveChanged()
+{
+    const Position now = position();
+    if (now == m_toldPosition)
+        return;
+    m_toldPosition = now;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, now.number);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SpinButton::keyPressEvent(QKeyEvent* event)

@@ -7,11 +7,14 @@
 
 #include "commands/frmcopyprogress.h"
 #include "gatedfileservice.h"
+#include "mainwindowfixture.h"
 #include "testmain.h"
 #include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@ struct Told
     bool fromCopyProgress;
     QString inserted;
     int child;
+    QString notified; //!< the message of a notification that showed
 };
 
 QList<Told> s_told;
@@ -48,13 +52,28 @@ void record(QAccessibleEvent* event)
     QString inserted;
     if (event->type() == QAccessible::TextInserted)
         inserted = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
-    s_told.append({event->type(), event->object(), fromCopyProgress, inserted, event->child()});
+    QString notified;
+    QAccessibleInterface* face = event->accessibleInterface();
+    if (event->type() == QAccessible::ObjectShow && face && face->role() == QAccessible::Notification)
+        notified = face->text(QAccessible::Name);
+    s_told.append({event->type(), event->object(), fromCopyProgress, inserted, event->child(), notified});
 }
 
 int toldByCopyProgress()
 {
     return int(
         std::count_if(s_told.begin(), s_told.end(), [](const Told& told) { return told.fromCopyProgress; }));
+}
+
+//! The messages of the notifications that showed, in order.
+QStringList notifications()
+{
+    QStringList messages;
+    for (const Told& told : std::as_const(s_told)) {
+        if (!told.notified.isEmpty())
+            messages.append(told.notified);
+    }
+    return messages;
 }
 
 //! The entries an item view told of becoming current, selected or unselected, with their child
@@ -73,8 +92,8 @@ QList<std::pair<int, int>> toldEntries(const QObject* view)
 
 } // namespace
 
-//! What the copy command tells assistive technology: each log line once, and nothing from a
-//! progress window that never showed.
+//! What the commands and the steps tell assistive technology: each log line once, nothing from a
+//! progress window that never showed, one focus event for each step.
 class AccessibleEventsTest : public QObject
 {
     Q_OBJECT
@@ -105,7 +124,9 @@ private slots:
     {
         s_recording = true;
         f->copy();
+        QTRY_COMPARE(notifications().size(), 1);
         f->copy();
+        QTRY_COMPARE(notifications().size(), 2);
         s_recording = false;
         QStringList announced;
         for (const Told& told : s_told) {
@@ -116,6 +137,19 @@ private slots:
         QVERIFY2(announced[0].contains(QStringLiteral("a.wav")), qPrintable(announced[0]));
         QVERIFY2(announced[1].contains(QStringLiteral("b.wav")), qPrintable(announced[1]));
         QCOMPARE(f->logLines().size(), 2);
+        // A screen reader ignores changes to text without the focus: each line is also told as a
+        // notification that shows, which it speaks.
+        QCOMPARE(notifications(), f->logLines());
+        // After the list has told of the file the copy selected, as a screen reader would cut the
+        // line off to name the file.
+        QString order;
+        for (const Told& told : std::as_const(s_told)) {
+            if (told.type == QAccessible::Focus && told.object == f->filWave)
+                order += u'F';
+            else if (!told.notified.isEmpty())
+                order += u'N';
+        }
+        QCOMPARE(order, QStringLiteral("FNFN"));
     }
 
     // Most copies end before their window would show; it is then destroyed unseen, and should
@@ -167,6 +201,53 @@ private slots:
         s_recording = false;
         QVERIFY(!toldEntries(&list).isEmpty());
         QCOMPARE(toldEntries(&list), toldEntries(&reference));
+    }
+
+    void stepTellsOfTheNewFileOnly_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expectedRow");
+        QTest::newRow("spin control, down") << QStringLiteral("spnWave") << int(Qt::Key_Down) << 2;
+        QTest::newRow("spin control, up") << QStringLiteral("spnWave") << int(Qt::Key_Up) << 0;
+        QTest::newRow("file list, down") << QStringLiteral("filWave") << int(Qt::Key_Down) << 2;
+    }
+
+    // The play controls are disabled while the file plays; the focus does not pass through the
+    // next control and back, so that a screen reader names the new file and nothing else.
+    void stepTellsOfTheNewFileOnly()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, expectedRow);
+        MainWindowFixture m;
+        const QString music = m.dir.createDirectory(QStringLiteral("music"));
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            m.dir.createWave(QStringLiteral("music/") + QString::fromUtf8(name));
+        m.saveSetting(QStringLiteral("InitDirectory"), music);
+        frmChimlark32& w = m.start();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.filWave().setListIndex(1);
+        QWidget* focused = w.findChild<QWidget*>(control);
+        QVERIFY(focused);
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+
+        s_recording = true;
+        QTest::keyClick(focused, Qt::Key(key));
+        s_recording = false;
+        QCOMPARE(w.filWave().ListIndex(), expectedRow);
+        QList<const QObject*> focusedObjects;
+        QList<int> focusedChildren;
+        for (const Told& told : std::as_const(s_told)) {
+            if (told.type == QAccessible::Focus) {
+                focusedObjects.append(told.object);
+                focusedChildren.append(told.child);
+            }
+        }
+        QCOMPARE(focusedObjects, QList<const QObject*>{&w.filWave()});
+        QCOMPARE(focusedChildren, QList<int>{expectedRow});
+        QCOMPARE(QApplication::focusWidget(), focused);
     }
 
 private:

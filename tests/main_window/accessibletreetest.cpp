@@ -36,6 +36,10 @@ class AccessibleTreeTest : public QObject
 private slots:
     void rolesAndNamesSayWhatEachControlIs();
     void neitherTheMeasuringLabelNorAColumnNumberIsRead();
+    void accessKeysAreTheOnesThatFocusTheControl_data();
+    void accessKeysAreTheOnesThatFocusTheControl();
+    void frameKeyPassesToTheControlItNowFocuses();
+    void spinControlTellsTheFilePosition();
 };
 
 void AccessibleTreeTest::rolesAndNamesSayWhatEachControlIs()
@@ -82,6 +86,67 @@ void AccessibleTreeTest::neitherTheMeasuringLabelNorAColumnNumberIsRead()
         QCOMPARE(window->indexOfChild(window->child(i)), i);
     QCOMPARE(window->indexOfChild(QAccessible::queryAccessibleInterface(&w.lblCheckFontSize())), -1);
     QCOMPARE(w.dirWave().headerItem()->text(0), QStringLiteral("ディレクトリ"));
+}
+
+void AccessibleTreeTest::accessKeysAreTheOnesThatFocusTheControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("button") << QStringLiteral("cmdCopy") << QStringLiteral("Alt+C");
+    QTest::newRow("button sharing the frame's key") << QStringLiteral("cmdDelete") << QStringLiteral("Alt+D");
+    QTest::newRow("button in a frame") << QStringLiteral("cmdBrowse") << QStringLiteral("Alt+B");
+    QTest::newRow("frame") << QStringLiteral("fraWaveDirectory") << QStringLiteral("Alt+D");
+    QTest::newRow("text box the frame's key focuses")
+        << QStringLiteral("txtCopyDirectory") << QStringLiteral("Alt+O");
+    // The frame's key focuses the directory list, not these.
+    QTest::newRow("drive list") << QStringLiteral("drvWave") << QString();
+    QTest::newRow("spin control") << QStringLiteral("spnWave") << QString();
+    QTest::newRow("log") << QStringLiteral("txtMessage") << QString();
+}
+
+void AccessibleTreeTest::accessKeysAreTheOnesThatFocusTheControl()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    MainWindowFixture f;
+    frmChimlark32& w = f.start();
+    auto* widget = w.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    const QString told = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Accelerator);
+    QCOMPARE(told.toLower(), key.toLower());
+}
+
+void AccessibleTreeTest::frameKeyPassesToTheControlItNowFocuses()
+{
+    MainWindowFixture f;
+    frmChimlark32& w = f.start();
+    w.dirWave().setEnabled(false);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&w.drvWave())->text(QAccessible::Accelerator),
+             QStringLiteral("Alt+D"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&w.spnWave())->text(QAccessible::Accelerator), QString());
+}
+
+void AccessibleTreeTest::spinControlTellsTheFilePosition()
+{
+    MainWindowFixture f;
+    const QString music = f.dir.createDirectory(QStringLiteral("music"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        f.dir.createWave(QStringLiteral("music/") + QString::fromUtf8(name));
+    f.dir.createDirectory(QStringLiteral("empty"));
+    f.saveSetting(QStringLiteral("InitDirectory"), music);
+    frmChimlark32& w = f.start();
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(&w.spnWave())->valueInterface();
+    QVERIFY(value);
+    auto told = [value] {
+        return QList<int>{value->minimumValue().toInt(), value->currentValue().toInt(),
+                          value->maximumValue().toInt()};
+    };
+    QCOMPARE(told(), (QList<int>{1, 1, 3}));
+    w.StepNext();
+    QCOMPARE(told(), (QList<int>{1, 2, 3}));
+    QCOMPARE(value->minimumStepSize().toInt(), 1);
+    w.dirWave().setPath(f.dir.filePath(QStringLiteral("empty")));
+    QCOMPARE(told(), (QList<int>{0, 0, 0}));
 }
 
 CHIMLARK_TEST_MAIN(AccessibleTreeTest)

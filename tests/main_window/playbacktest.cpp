@@ -46,6 +46,8 @@ private slots:
     void stepPreviousPastTheEndOfAnEmptyListBeeps();
     void spinArrowsAndKeysStepTheRightWay_data();
     void spinArrowsAndKeysStepTheRightWay();
+    void focusStaysWhereTheUserPutIt_data();
+    void focusStaysWhereTheUserPutIt();
     void pathIsJoinedWithOneSeparator_data();
     void hoveredEntryShowsItsFormat();
     void pathIsJoinedWithOneSeparator();
@@ -249,6 +251,45 @@ void PlaybackTest::spinArrowsAndKeysStepTheRightWay()
     }
     QCOMPARE(w.filWave().ListIndex(), expectedIndex);
     QCOMPARE(m_f->fakes->sound.played, QStringList{JoinPath(m_music, w.filWave().List(expectedIndex))});
+}
+
+void PlaybackTest::focusStaysWhereTheUserPutIt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::newRow("spin control, down") << QStringLiteral("spnWave") << int(Qt::Key_Down) << 2;
+    QTest::newRow("spin control, up") << QStringLiteral("spnWave") << int(Qt::Key_Up) << 0;
+    QTest::newRow("play button, space") << QStringLiteral("cmdWave") << int(Qt::Key_Space) << 1;
+    QTest::newRow("file list, enter") << QStringLiteral("filWave") << int(Qt::Key_Return) << 1;
+}
+
+// The play controls are disabled while the sound plays, but the focus does not pass on to the next
+// control and back: a screen reader would name both, and the focus frame would jump.
+void PlaybackTest::focusStaysWhereTheUserPutIt()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, expectedIndex);
+    frmChimlark32& w = startWith({QStringLiteral("1.wav"), QStringLiteral("2.wav"), QStringLiteral("3.wav")});
+    w.filWave().setListIndex(1);
+    QWidget* focused = w.findChild<QWidget*>(control);
+    QVERIFY(focused);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QList<QWidget*> movedTo;
+    const QObject recording;
+    connect(qApp, &QApplication::focusChanged, &recording,
+            [&](QWidget*, QWidget* now) { movedTo.append(now); });
+    QWidget* focusWhilePlaying = nullptr;
+    m_f->fakes->sound.onPlay = [&](const QString&) { focusWhilePlaying = QApplication::focusWidget(); };
+
+    QTest::keyClick(focused, Qt::Key(key));
+
+    QCOMPARE(m_f->fakes->sound.played, QStringList{JoinPath(m_music, w.filWave().List(expectedIndex))});
+    QCOMPARE(focusWhilePlaying, focused);
+    QCOMPARE(movedTo, QList<QWidget*>{});
+    QCOMPARE(QApplication::focusWidget(), focused);
 }
 
 void PlaybackTest::pathIsJoinedWithOneSeparator_data()
