@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -103,7 +104,9 @@ int runApplication(int argc, char** argv)
 
     chooseDisplayPlatform();
     nameSoundStreams();
+    std::optional<DisplayConnectionGuard> noDisplay(std::in_place, noDisplayText());
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
@@ -121,13 +124,7 @@ int runApplication(int argc, char** argv)
     SystemVolumeService volumes;
 
     frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes});
-    if (commandLine.request)
-        window.setStartRequest(*commandLine.request);
-    else if (!commandLine.openFailure.isEmpty()) {
-        // A path that is not there opens what a first run opens: the program's own directory.
-        window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
-        window.setStartMessage(commandLine.openFailure);
-    }
+    startWindowAsAsked(window, commandLine);
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
     TerminationSignals termination;
