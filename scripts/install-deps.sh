@@ -26,6 +26,8 @@ packages=(
     # The end-to-end layer's Wayland compositor and Qt's Wayland platform, and the accessibility
     # bus with the library that reads the accessible tree.
     weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
+    # GNOME's window manager with its X server, for the end-to-end layer's runs under its frames.
+    mutter xwayland
     # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
     gvfs libglib2.0-bin
 )
