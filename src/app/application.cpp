@@ -129,9 +129,10 @@ int runApplication(int argc, char** argv)
     // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
     TerminationSignals termination;
     window.closeOnTermination(termination);
-    window.Load();
+    // The window draws before a big folder has been read.
     new AfterFirstPaint(window, beep, sound);
-    window.show();
+    window.setShowBeforeListing(true);
+    window.Load();
     const int status = QApplication::exec();
     // The settings are on disk, and no file operation runs any more: each ends within its handler,
     // before the event loop can return. What is left is memory, which ending the process frees at

@@ -289,6 +289,9 @@ void frmChimlark32::Load()
 
     m_txtCopyDirectory->setText(m_savedCopyDirectory);
     placeWindow();
+    const bool shown = m_showBeforeListing;
+    if (shown)
+        show();
 
     // From here on the start-up stops at the first failure, which the user is not shown.
     try {
@@ -303,7 +306,8 @@ void frmChimlark32::Load()
     }
     // A message of the steps above waited in an event loop, where the window system may have told
     // the window, not yet shown, of another place: it stands where it was placed all the same.
-    if (geometry() != m_placement)
+    // Once shown, the window stands where the window manager (or the user) has put it since.
+    if (!shown && geometry() != m_placement)
         setGeometry(m_placement);
     // Once the list shows (adding a watch makes the kernel walk the folder's entries); the path
     // change's own request, if any, is the same one.
@@ -326,8 +330,9 @@ void frmChimlark32::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_startMessage.isEmpty())
         return;
-    // After the show has gone through, so that the box stands over the window.
-    QTimer::singleShot(0, this, [this, message = std::exchange(m_startMessage, {})] {
+    // After the show has gone through, so that the box stands over the window, and after the
+    // folder's read when the window shows while it runs.
+    postWhenNoJob(this, [this, message = std::exchange(m_startMessage, {})] {
         Busy busy(*this);
         m_services.messages.ShowMessage(message, MessageBoxService::OkExclamation);
     });
