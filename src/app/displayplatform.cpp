@@ -60,7 +60,7 @@ void chooseDisplayPlatform()
         qputenv("QT_QPA_PLATFORM", platform);
 }
 
-DisplayConnectionGuard::DisplayConnectionGuard(QString message)
+DisplayConnectionGuard::DisplayConnectionGuard(const QString& message)
 {
     g_noDisplayMessage = (message + QLatin1Char('\n')).toLocal8Bit();
     g_previousHandler = qInstallMessageHandler(holdBack);

@@ -32,7 +32,7 @@ void chooseDisplayPlatform();
 class DisplayConnectionGuard
 {
 public:
-    explicit DisplayConnectionGuard(QString message);
+    explicit DisplayConnectionGuard(const QString& message);
     ~DisplayConnectionGuard();
     DisplayConnectionGuard(const DisplayConnectionGuard&) = delete;
     DisplayConnectionGuard& operator=(const DisplayConnectionGuard&) = delete;
