@@ -130,6 +130,8 @@ private:
     void createControls();
     void connectEvents();
     void measureUnits();
+    //! Before a big folder's read, lets the window shown draw its first frame.
+    void drawBeforeListing();
     void layOut();
     void placeWindow();
     void restoreDirectory();

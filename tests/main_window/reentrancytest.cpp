@@ -387,9 +387,9 @@ void ReentrancyTest::changesWhileTheWatchIsAddedAreTold()
     QCOMPARE(changes.names, QList<QByteArray>{QByteArray("0new.wav")});
 }
 
-// Shown before the saved folder is read, the window draws while the read runs, its lists empty
-// and its file commands off; a press meanwhile is discarded and a close held until the list has
-// filled, the folder then saved as ever.
+// Shown before the saved folder is read, the window draws first, its lists empty and its file
+// commands off; a press meanwhile is discarded and a close held until the list has filled, the
+// folder then saved as ever.
 void ReentrancyTest::theWindowDrawsWhileTheSavedFolderIsRead()
 {
     frmChimlark32& w = m_f->create();
@@ -398,7 +398,7 @@ void ReentrancyTest::theWindowDrawsWhileTheSavedFolderIsRead()
     struct AtPaint
     {
         bool painted = false;
-        bool reading = false;
+        bool held = false;
         int listed = -1;
         bool wave = true;
         bool copy = true;
@@ -409,7 +409,7 @@ void ReentrancyTest::theWindowDrawsWhileTheSavedFolderIsRead()
         if (atPaint.painted || paints.count == 0)
             return;
         atPaint = {.painted = true,
-                   .reading = isLoadingDirectory(),
+                   .held = isJobRunning(),
                    .listed = w.filWave().ListCount(),
                    .wave = w.cmdWave().isEnabled(),
                    .copy = w.cmdCopy().isEnabled()};
@@ -421,7 +421,7 @@ void ReentrancyTest::theWindowDrawsWhileTheSavedFolderIsRead()
     inside.stop();
 
     QVERIFY(atPaint.painted);
-    QVERIFY(atPaint.reading);
+    QVERIFY(atPaint.held);
     QCOMPARE(atPaint.listed, 0);
     QVERIFY(!atPaint.wave);
     QVERIFY(!atPaint.copy);
