@@ -7,6 +7,9 @@
 // optionally a third probe, the bare window with one caption, measured in the same pairs.
 // A fourth probe, the window with the same content (startup_same), is measured in the same pairs too.
 // "startup_bench folder startup_app FOLDER [runs]": start with a big folder saved (savedFolder).
+// "startup_bench drawing startup_app startup_same RUNS FOLDER...": start to the window's first frame
+// with each folder saved, against the window with the same content, in pairs (savedFolderDrawing);
+// "one" stands for a folder of one file.
 
 #include <algorithm>
 #include <cstdio>
@@ -124,8 +127,58 @@ int savedFolder(const char* app, const std::string& big, int runs)
     return 0;
 }
 
+//! How many entries the folder holds, read once (which also warms the page cache for the runs).
+long entriesOf(const std::string& path)
+{
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        std::exit(1);
+    long count = 0;
+    while (const dirent* entry = readdir(dir))
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(dir);
+    return count;
+}
+
+//! Start to the window's first frame with each folder saved, against the window with the same
+//! content, in pairs, all sizes in one run: the window must not wait for the folder's read.
+int savedFolderDrawing(const char* app, const char* same, int runs, const std::vector<std::string>& folders)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    unsetenv("CHIMLARK_PROBE_FILES");
+    char folderTemplate[] = "/tmp/chimlark-startup-XXXXXX";
+    const std::string scratch = mkdtemp(folderTemplate);
+    const std::string config = scratch + "/config";
+    const std::string one = scratch + "/one";
+    std::filesystem::create_directories(one);
+    std::fclose(std::fopen((one + "/take1.wav").c_str(), "w"));
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::printf("start to the window's first frame, %s, with a folder saved (median of %d pairs, ms)\n"
+                "%10s %10s %10s %8s\n",
+                std::getenv("QT_QPA_PLATFORM"), runs, "entries", "same", "program", "ratio");
+    for (const std::string& given : folders) {
+        const std::string folder = given == "one" ? one : given;
+        const long entries = entriesOf(folder);
+        saveFolder(config, folder);
+        std::vector<double> program, anchor;
+        for (int run = 0; run < runs; ++run) {
+            anchor.push_back(runOnce(same, {}));
+            program.push_back(runOnce(app, {}));
+        }
+        const double a = median(program), m = median(anchor);
+        std::printf("%10ld %10.1f %10.1f %8.2f\n", entries, m, a, a / m);
+        std::fflush(stdout);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(scratch, error);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 6 && std::string(argv[1]) == "drawing")
+        return savedFolderDrawing(argv[2], argv[3], std::atoi(argv[4]),
+                                  std::vector<std::string>(argv + 5, argv + argc));
     if (argc >= 4 && std::string(argv[1]) == "folder")
         return savedFolder(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 3);
     if (argc < 3) {

@@ -28,6 +28,8 @@ packages=(
     weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
     # A screen reader, to hear what it says of the program (speech-dispatcher has a dummy output).
     orca speech-dispatcher
+    # GNOME's window manager with its X server, for the end-to-end layer's runs under its frames.
+    mutter xwayland
     # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
     gvfs libglib2.0-bin
 )

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -103,7 +104,9 @@ int runApplication(int argc, char** argv)
 
     chooseDisplayPlatform();
     nameSoundStreams();
+    std::optional<DisplayConnectionGuard> noDisplay(std::in_place, noDisplayText());
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
@@ -121,20 +124,15 @@ int runApplication(int argc, char** argv)
     SystemVolumeService volumes;
 
     frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes});
-    if (commandLine.request)
-        window.setStartRequest(*commandLine.request);
-    else if (!commandLine.openFailure.isEmpty()) {
-        // A path that is not there opens what a first run opens: the program's own directory.
-        window.setStartRequest({.directory = ApplicationInfo::current().path, .fileName = {}});
-        window.setStartMessage(commandLine.openFailure);
-    }
+    startWindowAsAsked(window, commandLine);
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
     TerminationSignals termination;
     window.closeOnTermination(termination);
-    window.Load();
+    // The window draws before a big folder has been read.
     new AfterFirstPaint(window, beep, sound);
-    window.show();
+    window.setShowBeforeListing(true);
+    window.Load();
     const int status = QApplication::exec();
     // The settings are on disk, and no file operation runs any more: each ends within its handler,
     // before the event loop can return. What is left is memory, which ending the process frees at

@@ -4,10 +4,35 @@
 
 #include "core/filenames.h"
 #include "core/platformerror.h"
+#include "main_window/frmchimlark32.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 namespace chimlark {
+
+namespace {
+
+//! The reasons a path named on the command line fails most often, in the program's language; any
+//! other in the system's words.
+QString whyNotOpened(const PlatformError& error)
+{
+    static const std::pair<int, const char16_t*> reasons[] = {
+        {ENOENT, u"そのようなファイルやフォルダーはありません"},
+        {EACCES, u"アクセスが許可されていません"},
+        {ENOTDIR, u"途中にフォルダーでないものがあります"},
+        {ELOOP, u"シンボリックリンクが多すぎます"},
+        {ENAMETOOLONG, u"名前が長すぎます"},
+    };
+    for (const auto& [number, text] : reasons) {
+        if (error.message() == systemErrorText(number))
+            return QString::fromUtf16(text);
+    }
+    return error.message();
+}
+
+} // namespace
 
 CommandLine parseCommandLine(const QByteArrayList& arguments)
 {
@@ -41,9 +66,9 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
     try {
         line.request = resolveOpenPath(paths.first());
     } catch (const PlatformError& error) {
-        line.message =
-            QStringLiteral("chimlark32: %1: %2").arg(displayFileName(paths.first()), error.message());
-        line.openFailure = displayFileName(paths.first()) + QLatin1Char('\n') + error.message();
+        const QString why = whyNotOpened(error);
+        line.message = QStringLiteral("chimlark32: %1: %2").arg(displayFileName(paths.first()), why);
+        line.openFailure = displayFileName(paths.first()) + QLatin1Char('\n') + why;
     }
     return line;
 }
@@ -89,6 +114,14 @@ QByteArrayList withoutToolkitOptions(const QByteArrayList& arguments)
     return kept;
 }
 
+void startWindowAsAsked(frmChimlark32& window, const CommandLine& line)
+{
+    if (line.request)
+        window.setStartRequest(*line.request);
+    if (!line.openFailure.isEmpty())
+        window.setStartMessage(line.openFailure);
+}
+
 QString helpText()
 {
     return QStringLiteral("使い方: chimlark32 [フォルダー | ファイル.wav]\n"
@@ -103,6 +136,11 @@ QString helpText()
 QString versionText()
 {
     return QStringLiteral("Chimlark32 %1\n").arg(QStringLiteral(CHIMLARK_VERSION));
+}
+
+QString noDisplayText()
+{
+    return QStringLiteral("chimlark32: ディスプレイに接続できないため、ウィンドウを開けません");
 }
 
 } // namespace chimlark

@@ -11,6 +11,8 @@
 
 namespace chimlark {
 
+class frmChimlark32;
+
 //! What the command line asks for: `chimlark32 [FOLDER | FILE]`, `--help`, `--version`.
 struct CommandLine
 {
@@ -39,7 +41,14 @@ QByteArrayList withoutToolkitOptions(const QByteArrayList& arguments);
 //! losslessly. The first --help or --version wins; "--" ends the options.
 CommandLine parseCommandLine(const QByteArrayList& arguments);
 
+//! Hands the window what the command line asks it to open: the request; or, for a path that cannot
+//! be opened, the message to show once the window is up, the window opening the saved folder as
+//! it would without a path. Call before the window's Load.
+void startWindowAsAsked(frmChimlark32& window, const CommandLine& line);
+
 QString helpText();
 QString versionText();
+//! Why the program ends at once where it finds no display to open its window on (status 1).
+QString noDisplayText();
 
 } // namespace chimlark

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace chimlark {
 
@@ -23,5 +24,18 @@ QByteArray displayPlatformFor(const DisplayEnvironment& environment);
 
 //! Sets QT_QPA_PLATFORM as displayPlatformFor says. Call before the application object is made.
 void chooseDisplayPlatform();
+
+//! Around the making of the application object, which connects to the display: should the toolkit
+//! give up for want of one, the program prints `message` alone on standard error and ends with
+//! status 1, where the toolkit would abort. The toolkit's own words meanwhile are held back, and
+//! passed on as usual once the guard goes with the display reached.
+class DisplayConnectionGuard
+{
+public:
+    explicit DisplayConnectionGuard(const QString& message);
+    ~DisplayConnectionGuard();
+    DisplayConnectionGuard(const DisplayConnectionGuard&) = delete;
+    DisplayConnectionGuard& operator=(const DisplayConnectionGuard&) = delete;
+};
 
 } // namespace chimlark

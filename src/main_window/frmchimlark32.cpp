@@ -47,12 +47,16 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace chimlark {
@@ -292,6 +296,11 @@ void frmChimlark32::Load()
 
     m_txtCopyDirectory->setText(m_savedCopyDirectory);
     placeWindow();
+    const bool shown = m_showBeforeListing;
+    if (shown) {
+        show();
+        drawBeforeListing();
+    }
 
     // From here on the start-up stops at the first failure, which the user is not shown.
     try {
@@ -306,12 +315,62 @@ void frmChimlark32::Load()
     }
     // A message of the steps above waited in an event loop, where the window system may have told
     // the window, not yet shown, of another place: it stands where it was placed all the same.
-    if (geometry() != m_placement)
+    // Once shown, the window stands where the window manager (or the user) has put it since.
+    if (!shown && geometry() != m_placement)
         setGeometry(m_placement);
     // Once the list shows (adding a watch makes the kernel walk the folder's entries); the path
     // change's own request, if any, is the same one.
     postWhenNoJob(this, [this] { m_folderWatch->setFolder(m_filWave->Path()); });
     m_cmdExit->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+//! Tells a waiting thread when the window paints for the first time.
+class FirstPaintSignal : public QObject
+{
+public:
+    explicit FirstPaintSignal(QWidget& window) { window.installEventFilter(this); }
+    //! Waits on the calling thread, at most `limit`, for the paint.
+    void wait(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_lock);
+        m_painted.wait_for(lock, limit, [this] { return m_paint; });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const std::lock_guard lock(m_lock);
+            m_paint = true;
+            m_painted.notify_all();
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_painted;
+    bool m_paint = false;
+};
+
+} // namespace
+
+void frmChimlark32::drawBeforeListing()
+{
+    // A big folder's read, started at once, slows the first frame by half at 10 million entries:
+    // the reading thread and this one fault pages in the same process. A small folder is read
+    // before the first frame instead, which then shows it.
+    const QString folder = m_startRequest                   ? m_startRequest->directory
+                           : m_savedInitDirectory.isEmpty() ? m_application.path
+                                                            : m_savedInitDirectory;
+    if (isSmallDirectory(folder) || !QGuiApplication::instance())
+        return;
+    // As a job, so that the user's input meanwhile is treated as during the read that follows. A
+    // window that is never exposed (on a hidden desktop, say) waits a quarter second.
+    FirstPaintSignal signal(*this);
+    runInBackground([&signal] { signal.wait(std::chrono::milliseconds(250)); });
 }
 
 void frmChimlark32::setStartRequest(const OpenRequest& request)
@@ -329,8 +388,9 @@ void frmChimlark32::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_startMessage.isEmpty())
         return;
-    // After the show has gone through, so that the box stands over the window.
-    QTimer::singleShot(0, this, [this, message = std::exchange(m_startMessage, {})] {
+    // After the show has gone through, so that the box stands over the window, and after the
+    // folder's read when the window shows while it runs.
+    postWhenNoJob(this, [this, message = std::exchange(m_startMessage, {})] {
         Busy busy(*this);
         m_services.messages.ShowMessage(message, MessageBoxService::OkExclamation);
     });

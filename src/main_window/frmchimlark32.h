@@ -46,7 +46,13 @@ public:
     //! why the folder asked for could not be opened, say.
     void setStartMessage(const QString& message);
 
-    //! The start-up sequence; call once before showing the window.
+    //! Whether Load shows the window itself once it is laid out and placed, before it opens the
+    //! saved or asked folder: the window then draws at once however big the folder, and the lists
+    //! fill when the folder has been read. Meanwhile the user's input is discarded and closes are
+    //! held, as during any folder read, and the file commands stay disabled. Call before Load.
+    void setShowBeforeListing(bool show) { m_showBeforeListing = show; }
+
+    //! The start-up sequence; call once, before showing the window unless it shows itself (above).
     void Load();
 
     //! Opens a folder as the saved directory would, selecting the named file or else the first.
@@ -125,6 +131,8 @@ private:
     void createControls();
     void connectEvents();
     void measureUnits();
+    //! Before a big folder's read, lets the window shown draw its first frame.
+    void drawBeforeListing();
     void layOut();
     void placeWindow();
     void restoreDirectory();
@@ -173,6 +181,7 @@ private:
     bool m_holdingFocus = false;  //!< the focused play control is being disabled: the focus stays
     std::optional<OpenRequest> m_startRequest;
     QString m_startMessage;
+    bool m_showBeforeListing = false;
     QRect m_placement; // the client area as the start-up placed it
     FolderWatch* m_folderWatch = nullptr;
 

@@ -8,7 +8,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -157,6 +159,33 @@ QMargins frameExtents(const QWidget& window)
     // window exists (offscreen). On Wayland the compositor keeps the decoration to itself and
     // places the window where it likes; what Qt reports is all there is.
     return handle->frameMargins();
+}
+
+QPoint clientPosition(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    xcb_connection_t* connection = x11Connection();
+    if (!window.isWindow() || !window.isVisible() || !handle || !handle->handle() || !connection)
+        return window.geometry().topLeft();
+    const auto id = xcb_window_t(window.winId());
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    if (!geometry)
+        return window.geometry().topLeft();
+    const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr));
+    if (!origin)
+        return window.geometry().topLeft();
+    const double ratio = window.devicePixelRatioF() > 0 ? window.devicePixelRatioF() : 1.0;
+    return {qRound(origin->dst_x / ratio), qRound(origin->dst_y / ratio)};
+}
+
+QSize sizingFrame(const QWidget& window, double dpi)
+{
+    const QMargins frame = frameExtents(window);
+    const auto reference = [dpi](int pixels) { return int(std::lround(pixels * dpi / 96.0)); };
+    return {std::min(frame.left() + frame.right(), reference(ReferenceFrameSize.width())),
+            std::min(frame.top() + frame.bottom(), reference(ReferenceFrameSize.height()))};
 }
 
 void requestFrameExtents(QWidget& window)

@@ -18,8 +18,7 @@ double g_dpiOverride = 0;
 
 QSize frameExtra(const QWidget& window)
 {
-    const QMargins frame = frameExtents(window);
-    return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+    return sizingFrame(window, dpi());
 }
 
 void moveOuter(QWidget& window, QPoint outer)

@@ -4,6 +4,7 @@
 
 #include "core/logging.h"
 #include "widgets/fonts.h"
+#include "widgets/frameextents.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -94,7 +95,7 @@ namespace {
 class HideOnClose : public QObject
 {
 public:
-    using QObject::QObject;
+    HideOnClose(QObject* parent, QPoint& place) : QObject(parent), m_place(place) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -102,9 +103,15 @@ protected:
         if (event->type() != QEvent::Close || !watched->isWidgetType())
             return false;
         event->ignore();
-        static_cast<QWidget*>(watched)->hide();
+        auto* window = static_cast<QWidget*>(watched);
+        // Where the window manager last put it, which Qt may have heard wrong (mutter's moves).
+        m_place = clientPosition(*window);
+        window->hide();
         return true;
     }
+
+private:
+    QPoint& m_place;
 };
 
 } // namespace
@@ -125,12 +132,12 @@ void BrowserHelpService::show(QWidget* owner, const QString& helpFile, int comma
         // Escape closes it, as it closes every other window of the program.
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_browser);
         QObject::connect(escape, &QShortcut::activated, m_browser, &QWidget::close);
-        m_browser->installEventFilter(new HideOnClose(m_browser));
+        m_browser->installEventFilter(new HideOnClose(m_browser, m_place));
     } else if (!m_browser->isVisible() && m_browser->windowHandle()) {
         // Shown before: where the user left it, said to the window manager as the program's own
         // place for it, which it keeps rather than placing the window anew. Said to the window
         // itself: the widget already holds that place, so moving the widget there tells nobody.
-        m_browser->windowHandle()->setPosition(m_browser->geometry().topLeft());
+        m_browser->windowHandle()->setPosition(m_place);
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath());
     m_browser->setSource(url);

@@ -6,6 +6,7 @@
 #include "services/messageboxservice.h"
 #include "services/pointerservice.h"
 
+#include <QPoint>
 #include <QPointer>
 
 #include <QTextBrowser>
@@ -38,6 +39,8 @@ public:
 
 private:
     QPointer<QTextBrowser> m_browser;
+    //! Where the help window's client area stood when it was closed, as the X server had it.
+    QPoint m_place;
 };
 
 } // namespace chimlark

@@ -8,11 +8,11 @@
 #include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
-#include <cerrno>
-#include <cstring>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +32,26 @@ void startWithoutADisplay(QProcess& program, const QStringList& arguments)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(CHIMLARK_PROGRAM), arguments);
+}
+
+//! Whether the process has its own handler for SIGTERM yet, as /proc tells.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1U;
+    }
+    return false;
+}
+
+//! Whether the process has opened its media module, which it does once its window has painted.
+bool hasPainted(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libchimlark32-media.so");
 }
 
 } // namespace
@@ -55,6 +75,12 @@ private slots:
     void misuseAnswersWithoutADisplay_data();
     void misuseAnswersWithoutADisplay();
     void aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp();
+    void aPathThatCannotBeOpenedIsToldInTheProgramsLanguage_data();
+    void aPathThatCannotBeOpenedIsToldInTheProgramsLanguage();
+    void aPathThatCannotBeOpenedKeepsTheSavedFolder();
+    void theProgramKeepsTheSavedFolderPastAPathThatCannotBeOpened();
+    void noDisplayIsToldInOneLine_data();
+    void noDisplayIsToldInOneLine();
 
 private:
     std::unique_ptr<MainWindowFixture> m_f;
@@ -115,6 +141,8 @@ void CommandLineTest::argumentsAskFor_data()
     QTest::newRow("a file named like an option, after --")
         << QByteArrayList{"--", "@/music/a.wav"} << run << QByteArray("@/music") << QByteArray("a.wav")
         << false;
+    QTest::newRow("help after -- is a path")
+        << QByteArrayList{"--", "--help"} << run << QByteArray() << QByteArray() << true;
     QTest::newRow("help") << QByteArrayList{"--help"} << int(CommandLine::Help) << QByteArray()
                           << QByteArray() << false;
     QTest::newRow("help wins over a path") << QByteArrayList{"@/music", "--help"} << int(CommandLine::Help)
@@ -273,11 +301,10 @@ void CommandLineTest::aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp()
     const CommandLine line = parseCommandLine({encodeFileName(gone)});
     QVERIFY(!line.request);
     QVERIFY(line.openFailure.contains(gone));
-    QVERIFY(line.openFailure.contains(QString::fromLocal8Bit(::strerror(ENOENT))));
+    QVERIFY(line.openFailure.contains(QStringLiteral("そのようなファイルやフォルダーはありません")));
 
     frmChimlark32& w = m_f->create();
-    w.setStartRequest({.directory = m_f->application.path, .fileName = {}});
-    w.setStartMessage(line.openFailure);
+    startWindowAsAsked(w, line);
     bool visibleWhenShown = false;
     m_f->fakes->messages.onShow = [&](const ShownMessage&) { visibleWhenShown = w.isVisible(); };
     w.Load();
@@ -295,6 +322,119 @@ void CommandLineTest::aPathThatCannotBeOpenedIsShownOnceTheWindowIsUp()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCoreApplication::processEvents();
     QCOMPARE(m_f->fakes->messages.shown.size(), 1);
+}
+
+void CommandLineTest::aPathThatCannotBeOpenedIsToldInTheProgramsLanguage_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments"); // "@" stands for the temporary folder
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("why");
+    const QString missing = QStringLiteral("そのようなファイルやフォルダーはありません");
+    QTest::newRow("missing file") << QByteArrayList{"@/gone.wav"} << QStringLiteral("@/gone.wav") << missing;
+    QTest::newRow("an option's name after --")
+        << QByteArrayList{"--", "--help"} << QStringLiteral("--help") << missing;
+    QTest::newRow("a file taken for a folder")
+        << QByteArrayList{"@/music/a.wav/b.wav"} << QStringLiteral("@/music/a.wav/b.wav")
+        << QStringLiteral("途中にフォルダーでないものがあります");
+}
+
+// The words on standard error and in the box are the program's, not the system's English.
+void CommandLineTest::aPathThatCannotBeOpenedIsToldInTheProgramsLanguage()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QString, path);
+    QFETCH(QString, why);
+    for (QByteArray& argument : arguments)
+        argument.replace("@", m_root);
+    path.replace(QLatin1Char('@'), m_f->dir.path());
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(int(line.action), int(CommandLine::Run));
+    QVERIFY(!line.request);
+    QCOMPARE(line.message, QStringLiteral("chimlark32: ") + path + QStringLiteral(": ") + why);
+    QCOMPARE(line.openFailure, path + QLatin1Char('\n') + why);
+}
+
+// The path was for this run only: failing, it leaves the folder the settings hold shown and saved.
+void CommandLineTest::aPathThatCannotBeOpenedKeepsTheSavedFolder()
+{
+    const QString saved = m_f->dir.filePath(QStringLiteral("music"));
+    m_f->saveSetting(QStringLiteral("InitDirectory"), saved);
+    const CommandLine line = parseCommandLine({encodeFileName(m_f->dir.filePath(QStringLiteral("gone")))});
+
+    frmChimlark32& w = m_f->create();
+    startWindowAsAsked(w, line);
+    w.Load();
+    QCOMPARE(w.dirWave().Path(), saved);
+    QCOMPARE(w.filWave().Path(), saved);
+    QCOMPARE(w.filWave().List(w.filWave().ListIndex()), QStringLiteral("a.wav"));
+    w.close();
+    QCOMPARE(m_f->savedSetting(QStringLiteral("InitDirectory")), saved);
+}
+
+// The program itself, offscreen, ended as a logout ends it once its window is up.
+void CommandLineTest::theProgramKeepsTheSavedFolderPastAPathThatCannotBeOpened()
+{
+    const QString saved = m_f->dir.filePath(QStringLiteral("music"));
+    m_f->saveSetting(QStringLiteral("InitDirectory"), saved);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_f->dir.filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), {QStringLiteral("/no/such/path")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(program.processId()) && hasPainted(program.processId()),
+                             20000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_f->savedSetting(QStringLiteral("InitDirectory")), saved);
+    QVERIFY(program.readAllStandardError().startsWith("chimlark32: /no/such/path: "));
+}
+
+void CommandLineTest::noDisplayIsToldInOneLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: unset
+    QTest::addColumn<QString>("display");  // DISPLAY; empty: unset
+    QTest::addColumn<QString>("before");   // what standard error holds before the line
+    const QString gone = QStringLiteral("chimlark32: %1: そのようなファイルやフォルダーはありません\n");
+    QTest::newRow("plain start") << QStringList{} << QString() << QString() << QString();
+    QTest::newRow("X11 chosen") << QStringList{} << QStringLiteral("xcb") << QString() << QString();
+    QTest::newRow("an X server that is not there")
+        << QStringList{} << QString() << QStringLiteral(":64999") << QString();
+    QTest::newRow("a path that is not there") << QStringList{QStringLiteral("/no/such/path")} << QString()
+                                              << QString() << gone.arg(QStringLiteral("/no/such/path"));
+    QTest::newRow("help after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")} << QString()
+                                   << QString() << gone.arg(QStringLiteral("--help"));
+}
+
+// The program itself: where no display answers, it says so in its own words and ends with 1,
+// where the toolkit would abort.
+void CommandLineTest::noDisplayIsToldInOneLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, before);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("XDG_SESSION_TYPE")})
+        environment.remove(name);
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_f->dir.filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHIMLARK_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), before + noDisplayText() + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(m_f->settingsFile()));
 }
 
 CHIMLARK_TEST_MAIN(CommandLineTest)

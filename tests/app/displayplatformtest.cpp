@@ -3,9 +3,24 @@
 #include "app/displayplatform.h"
 #include "testmain.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 using namespace chimlark;
+
+namespace {
+
+QStringList g_received;
+
+void record(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    g_received.append(QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") +
+                      text);
+}
+
+Q_LOGGING_CATEGORY(probeCategory, "chimlark.probe")
+
+} // namespace
 
 //! Which toolkit platform the program asks for in each kind of desktop session.
 class DisplayPlatformTest : public QObject
@@ -15,6 +30,7 @@ class DisplayPlatformTest : public QObject
 private slots:
     void platformForSession_data();
     void platformForSession();
+    void theToolkitsWordsArePassedOnOnceADisplayIsReached();
 };
 
 void DisplayPlatformTest::platformForSession_data()
@@ -58,6 +74,24 @@ void DisplayPlatformTest::platformForSession()
                                  .waylandDisplay = wayland,
                                  .sessionType = session}),
              expected);
+}
+
+// While the display is looked for the toolkit's words are held back, so that a missing display
+// is told in one line; reached, they are passed on as they came, none lost.
+void DisplayPlatformTest::theToolkitsWordsArePassedOnOnceADisplayIsReached()
+{
+    g_received.clear();
+    const QtMessageHandler before = qInstallMessageHandler(record);
+    {
+        const DisplayConnectionGuard guard(QStringLiteral("no display"));
+        qCWarning(probeCategory, "first");
+        qWarning("second");
+        QVERIFY(g_received.isEmpty());
+    }
+    qWarning("after");
+    qInstallMessageHandler(before);
+    QCOMPARE(g_received, (QStringList{QStringLiteral("chimlark.probe: first"),
+                                      QStringLiteral("default: second"), QStringLiteral("default: after")}));
 }
 
 CHIMLARK_TEST_MAIN(DisplayPlatformTest)

@@ -46,6 +46,16 @@ XServer::~XServer()
 
 std::optional<QRect> XServer::outerRect(unsigned long window)
 {
+    // The frame as the window manager says it draws it: the window it puts around the client may
+    // reach further, with borders nobody sees (mutter's).
+    const QByteArray extents = property(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (extents.size() == 16) {
+        if (const std::optional<QRect> client = clientRect(window)) {
+            uint32_t frame[4];
+            std::memcpy(frame, extents.constData(), sizeof frame);
+            return client->adjusted(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
+        }
+    }
     // Up the tree to the child of the root: the window manager's frame, or the window itself.
     auto current = xcb_window_t(window);
     for (;;) {
@@ -140,8 +150,9 @@ QByteArray XServer::property(unsigned long window, const char* name, unsigned ty
         nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return {};
+    // The length is in bytes already.
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                      xcb_get_property_value_length(reply.get()));
 }
 
 namespace {
@@ -241,6 +252,29 @@ std::optional<QRect> XServer::clientRect(unsigned long window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
+std::vector<unsigned> XServer::clientPixels(unsigned long window, QSize& size)
+{
+    const std::optional<QRect> client = clientRect(window);
+    size = client ? client->size() : QSize();
+    if (!client || client->isEmpty())
+        return {};
+    const Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(m_connection,
+                            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window), 0, 0,
+                                          uint16_t(client->width()), uint16_t(client->height()), ~0U),
+                            nullptr));
+    // 24 and 32-bit depths hold a pixel in 32 bits, blue first.
+    const int pixels = client->width() * client->height();
+    if (!image || image->depth < 24 || xcb_get_image_data_length(image.get()) < pixels * 4)
+        return {};
+    const uint8_t* data = xcb_get_image_data(image.get());
+    std::vector<unsigned> rgb(std::size_t(pixels), 0);
+    for (int i = 0; i < pixels; ++i)
+        rgb[std::size_t(i)] =
+            unsigned(data[4 * i]) | unsigned(data[4 * i + 1]) << 8 | unsigned(data[4 * i + 2]) << 16;
+    return rgb;
+}
+
 void XServer::clearClipboard()
 {
     xcb_set_selection_owner(m_connection, XCB_NONE, atom("CLIPBOARD"), XCB_CURRENT_TIME);
@@ -319,6 +353,46 @@ void XServer::moveTo(QPoint point)
     xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screenRoot(),
                         int16_t(point.x()), int16_t(point.y()), 0);
     xcb_flush(m_connection);
+}
+
+bool XServer::framesTakeThePointer()
+{
+    return qgetenv("CHIMLARK_TEST_WINDOW_MANAGER") != "mutter";
+}
+
+namespace {
+
+void sendToWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+                         xcb_atom_t type, std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+} // namespace
+
+void XServer::requestMove(unsigned long window, QPoint outerTopLeft)
+{
+    // Static gravity would place the client; north-west places the frame. X and Y given, from a
+    // pager (source 2).
+    constexpr uint32_t northWest = 1, xAndY = (1U << 8) | (1U << 9), fromPager = 2U << 12;
+    sendToWindowManager(
+        m_connection, xcb_window_t(screenRoot()), xcb_window_t(window), atom("_NET_MOVERESIZE_WINDOW"),
+        {northWest | xAndY | fromPager, uint32_t(outerTopLeft.x()), uint32_t(outerTopLeft.y()), 0, 0});
+}
+
+void XServer::requestClose(unsigned long window)
+{
+    sendToWindowManager(m_connection, xcb_window_t(screenRoot()), xcb_window_t(window),
+                        atom("_NET_CLOSE_WINDOW"), {XCB_CURRENT_TIME, 2, 0, 0, 0});
 }
 
 void XServer::click(QPoint point, unsigned button)

@@ -50,6 +50,8 @@ public:
     unsigned long inputFocus();
     //! The window's own area on the screen, its frame left out.
     std::optional<QRect> clientRect(unsigned long window);
+    //! What the window's own area shows, as 0xRRGGBB a pixel, row by row; empty if unreadable.
+    std::vector<unsigned> clientPixels(unsigned long window, QSize& size);
 
     //! The clipboard: emptied, its owner (0 for none), and its text as its owner gives it (nothing
     //! by the deadline).
@@ -67,6 +69,14 @@ public:
 
     //! Moves the pointer to a point of the screen; clicks there; presses and releases a button.
     void moveTo(QPoint point);
+    //! Whether the window manager takes XTest's pointer on its frames (title bars, close boxes).
+    //! Mutter reads the pointer from its own compositor instead: there a user's move and close go
+    //! through its requests below, as a taskbar's do.
+    static bool framesTakeThePointer();
+    //! Asks the window manager to move the window's frame to the point (_NET_MOVERESIZE_WINDOW).
+    void requestMove(unsigned long window, QPoint outerTopLeft);
+    //! Asks the window manager to close the window as its close box does (_NET_CLOSE_WINDOW).
+    void requestClose(unsigned long window);
     void click(QPoint point, unsigned button = 1);
     void press(unsigned button = 1);
     void release(unsigned button = 1);

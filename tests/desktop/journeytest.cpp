@@ -13,6 +13,7 @@
 #include "testmain.h"
 #include "wavebytes.h"
 #include "widgets/fonts.h"
+#include "widgets/frameextents.h"
 #include "widgets/label.h"
 #include "widgets/twips.h"
 
@@ -98,7 +99,10 @@ public:
         m_h = units.height;
         m_creditsHeight = twips::fromPixels(QFontMetrics(controlFont()).height());
         m_client = x.clientRect(window).value_or(QRect());
-        m_outerHeight = twips::fromPixels(x.outerRect(window).value_or(QRect()).height());
+        // The height the layout gave the window: a frame taller than the reference one adds to it.
+        const int frameHeight = x.outerRect(window).value_or(QRect()).height() - m_client.height();
+        m_outerHeight =
+            twips::fromPixels(m_client.height() + std::min(frameHeight, ReferenceFrameSize.height()));
     }
 
     //! The command buttons, left to right: コピー, 削除, 改名, 終了, ﾍﾙﾌﾟ.
@@ -167,6 +171,8 @@ private slots:
     void emptyOrOpenDataChunkPlays_data();
     void emptyOrOpenDataChunkPlays();
     void misuseWithoutDisplay();
+    void theWindowHoldsItsLayout();
+    void aMovedWindowIsSavedWhereItStands();
     void unopenablePathIsShown();
 
 private:
@@ -768,15 +774,20 @@ void JourneyTest::helpWindowKeepsItsPlace()
     const QRect first = m_x.outerRect(help).value_or(QRect());
 
     // Dragged by its title bar.
-    const QPoint grip(first.center().x(), (first.top() + m_x.clientRect(help).value_or(QRect()).top()) / 2);
     const QPoint by(150, 90);
-    m_x.moveTo(grip);
-    m_x.press();
-    for (int step = 1; step <= 10; ++step) {
-        m_x.moveTo(grip + by * step / 10);
-        QTest::qWait(10);
+    if (XServer::framesTakeThePointer()) {
+        const QPoint grip(first.center().x(),
+                          (first.top() + m_x.clientRect(help).value_or(QRect()).top()) / 2);
+        m_x.moveTo(grip);
+        m_x.press();
+        for (int step = 1; step <= 10; ++step) {
+            m_x.moveTo(grip + by * step / 10);
+            QTest::qWait(10);
+        }
+        m_x.release();
+    } else {
+        m_x.requestMove(help, first.topLeft() + by);
     }
-    m_x.release();
     QVERIFY2(waitUntil(
                  [&] { return m_x.outerRect(help).value_or(QRect()).topLeft() == first.topLeft() + by; }, 5s),
              "the help window did not move");
@@ -796,7 +807,10 @@ void JourneyTest::helpWindowKeepsItsPlace()
     QCOMPARE(again, help);
     QCOMPARE(m_x.outerRect(again).value_or(QRect()), moved);
 
-    m_x.click(closeBox(again));
+    if (XServer::framesTakeThePointer())
+        m_x.click(closeBox(again));
+    else
+        m_x.requestClose(again);
     QVERIFY2(m_program->waitUntilGone(again), "the close box did not close the help window");
     QVERIFY(m_program->isRunning());
     QVERIFY(m_program->waitForFocus(window));
@@ -977,6 +991,102 @@ void JourneyTest::misuseWithoutDisplay()
     const QString error = QString::fromLocal8Bit(m_program->standardError());
     QVERIFY2(error.contains(QStringLiteral("--bogus")) && error.contains(QStringLiteral("--help")),
              qPrintable(error));
+}
+
+// Whatever the window manager's frame, the window's own area holds the whole layout: its last rows
+// and columns show only the window's background, and the credits line, the lowest thing in it,
+// stands whole above them.
+void JourneyTest::theWindowHoldsItsLayout()
+{
+    const unsigned long window = startProgram();
+    QVERIFY(window);
+    QVERIFY(waitUntilIdle(window));
+    // Read once the window shows what it has drawn: the same twice running, not one colour.
+    QSize size;
+    std::vector<unsigned> pixels;
+    std::vector<unsigned> before;
+    const bool painted = waitUntil(
+        [&] {
+            before = std::exchange(pixels, m_x.clientPixels(window, size));
+            return !pixels.empty() && pixels == before &&
+                   std::any_of(pixels.begin(), pixels.end(), [&](unsigned p) { return p != pixels.front(); });
+        },
+        10s);
+    QVERIFY2(painted, "the window's area cannot be read");
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y * size.width() + x)]; };
+    const unsigned background = at(3, 3);
+    int lowest = -1;
+    int rightmost = -1;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (at(x, y) != background) {
+                lowest = std::max(lowest, y);
+                rightmost = std::max(rightmost, x);
+            }
+        }
+    }
+    const QString where =
+        QStringLiteral("window %1x%2 (background %5), drawn down to row %3 and across to column %4")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(lowest)
+            .arg(rightmost)
+            .arg(background, 6, 16, QLatin1Char('0'));
+    QVERIFY2(lowest >= 0 && lowest < size.height() - 2, qPrintable(where));
+    QVERIFY2(rightmost < size.width() - 2, qPrintable(where));
+    // The lowest rows drawn are the credits' glyphs, whole: as tall as the font draws them.
+    int top = lowest;
+    const auto drawn = [&](int y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (at(x, y) != background)
+                return true;
+        }
+        return false;
+    };
+    while (top > 0 && drawn(top - 1))
+        --top;
+    const QFontMetrics metrics(controlFont());
+    const QRect ink = metrics.tightBoundingRect(frmChimlark32::creditsText());
+    QVERIFY2(lowest - top + 1 >= ink.height() - 1,
+             qPrintable(QStringLiteral("%1; the credits' glyphs %2 px high of %3")
+                            .arg(where)
+                            .arg(lowest - top + 1)
+                            .arg(ink.height())));
+    exitProgram(window);
+}
+
+// Moved by the window manager, the window is saved where it stands, frame and all, and the next run
+// opens it there.
+void JourneyTest::aMovedWindowIsSavedWhereItStands()
+{
+    unsigned long window = startProgram();
+    QVERIFY(window);
+    const QRect first = m_x.outerRect(window).value_or(QRect());
+    const QPoint to = first.topLeft() + QPoint(-120, 60);
+    if (XServer::framesTakeThePointer()) {
+        const QPoint grip(first.center().x(),
+                          (first.top() + m_x.clientRect(window).value_or(QRect()).top()) / 2);
+        m_x.moveTo(grip);
+        m_x.press();
+        for (int step = 1; step <= 10; ++step) {
+            m_x.moveTo(grip + (to - first.topLeft()) * step / 10);
+            QTest::qWait(10);
+        }
+        m_x.release();
+    } else {
+        m_x.requestMove(window, to);
+    }
+    QVERIFY2(waitUntil([&] { return m_x.outerRect(window).value_or(QRect()).topLeft() == to; }, 5s),
+             "the window did not move");
+    QVERIFY(waitUntil([&] { return m_x.keyboardIsFree(); }, 5s));
+    exitProgram(window);
+    QCOMPARE(setting(QStringLiteral("FormLocationLeft")).toDouble(), twips::fromPixels(to.x()));
+    QCOMPARE(setting(QStringLiteral("FormLocationTop")).toDouble(), twips::fromPixels(to.y()));
+
+    window = startProgram();
+    QVERIFY(window);
+    QCOMPARE(m_x.outerRect(window).value_or(QRect()).topLeft(), to);
+    exitProgram(window);
 }
 
 // Started on a folder that is not there (from a file manager, say, where nobody reads standard

@@ -138,6 +138,9 @@ bool ShippedProgram::start(const QStringList& arguments)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/cache"));
     // The system's messages as the tests spell them.
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Beside a Wayland compositor the program chooses its platform as it does on such a desktop.
+    if (environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString& name : std::as_const(m_removed))
         environment.remove(name);
     m_process.setProcessEnvironment(environment);

@@ -115,6 +115,7 @@ private slots:
     void heldUntilTheJobEnds();
     void pathChangesDuringTheWatchsAddLeaveItRight();
     void changesWhileTheWatchIsAddedAreTold();
+    void theWindowDrawsWhileTheSavedFolderIsRead();
 
 private:
     frmChimlark32& start();
@@ -384,6 +385,51 @@ void ReentrancyTest::changesWhileTheWatchIsAddedAreTold()
     QCOMPARE(changes.folder, m_big);
     QVERIFY(!changes.whole);
     QCOMPARE(changes.names, QList<QByteArray>{QByteArray("0new.wav")});
+}
+
+// Shown before the saved folder is read, the window draws first, its lists empty and its file
+// commands off; a press meanwhile is discarded and a close held until the list has filled, the
+// folder then saved as ever.
+void ReentrancyTest::theWindowDrawsWhileTheSavedFolderIsRead()
+{
+    frmChimlark32& w = m_f->create();
+    w.setShowBeforeListing(true);
+    QSignalSpy unloaded(&w, &frmChimlark32::Unloaded);
+    struct AtPaint
+    {
+        bool painted = false;
+        bool held = false;
+        int listed = -1;
+        bool wave = true;
+        bool copy = true;
+    } atPaint;
+    Arrivals paints(&w, QEvent::Paint);
+    QTimer inside;
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (atPaint.painted || paints.count == 0)
+            return;
+        atPaint = {.painted = true,
+                   .held = isJobRunning(),
+                   .listed = w.filWave().ListCount(),
+                   .wave = w.cmdWave().isEnabled(),
+                   .copy = w.cmdCopy().isEnabled()};
+        QTest::keyClick(&w.cmdExit(), Qt::Key_Space);
+        w.windowHandle()->close();
+    });
+    inside.start(0);
+    w.Load();
+    inside.stop();
+
+    QVERIFY(atPaint.painted);
+    QVERIFY(atPaint.held);
+    QCOMPARE(atPaint.listed, 0);
+    QVERIFY(!atPaint.wave);
+    QVERIFY(!atPaint.copy);
+    QCOMPARE(w.filWave().ListCount(), 2);
+    QCOMPARE(w.filWave().ListIndex(), 0);
+    QCOMPARE(unloaded.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, Settled);
+    QCOMPARE(m_f->savedSetting(QStringLiteral("InitDirectory")), m_big);
 }
 
 CHIMLARK_TEST_MAIN(ReentrancyTest)

@@ -162,6 +162,8 @@ CHAINS = {
     "pipewire": ["with-pipewire.sh"],
     "desktop": DESKTOP,
     "weston": ["with-weston.sh"],
+    "mutter": ["with-mutter.sh"],
+    "mutter with sound": ["with-mutter.sh", "with-pulse.sh"],
     "atspi": DESKTOP + ["with-atspi.sh"],
     "wayland": DESKTOP + ["with-weston.sh", "with-atspi.sh", "with-pulse.sh"],
 }
@@ -197,8 +199,16 @@ class ServerScriptsTest(unittest.TestCase):
                     self.assert_nothing_left(run, error)
 
     def check_environment(self, chain, environment, tmp):
-        if "with-desktop.sh" in chain:
+        if "with-desktop.sh" in chain or "with-mutter.sh" in chain:
             self.assertRegex(environment.get("DISPLAY", ""), r"^:[0-9]+$")
+        if "with-mutter.sh" in chain:
+            for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"):
+                self.assertTrue(under(environment, name, tmp), f"{name}={environment.get(name)}")
+            self.assertEqual(environment.get("XDG_SESSION_TYPE"), "wayland")
+            self.assertEqual(environment.get("CHIMLARK_TEST_WINDOW_MANAGER"), "mutter")
+            frame = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=environment,
+                                   capture_output=True, text=True, check=False)
+            self.assertIn("window id", frame.stdout, frame.stderr)
         if "with-weston.sh" in chain:
             self.assertTrue(under(environment, "WAYLAND_DISPLAY", tmp), environment.get("WAYLAND_DISPLAY"))
         elif "with-desktop.sh" in chain:
@@ -256,6 +266,7 @@ class ServerScriptsTest(unittest.TestCase):
             (["with-desktop.sh"], "Xvfb", hangs, "Xvfb did not start"),
             (["with-desktop.sh"], "openbox", hangs, "openbox did not start"),
             (["with-weston.sh"], "weston", hangs, "weston did not start"),
+            (["with-mutter.sh"], "mutter", hangs, "mutter did not start its X server"),
             (DESKTOP + ["with-atspi.sh"], "dbus-daemon", hangs, "dbus-daemon did not start"),
             (DESKTOP + ["with-atspi.sh"], "dbus-send", refuses, "the accessibility bus did not start"),
         ]
