@@ -4,9 +4,12 @@
 # Builds the Debian package in a fresh Debian 12 chroot, as a build daemon would: debootstrap's
 # buildd variant (build-essential and nothing else) from the archive that apt here uses, the
 # source package's Build-Depends installed by apt from it and nothing more, so a missing one fails
-# the build; then dpkg-buildpackage -us -uc as an unprivileged user, the upstream tests included
-# (DEB_BUILD_OPTIONS passes through). Needs root. The results and the build log go to OUTPUT_DIR;
-# the chroot goes when the script ends, however it ends.
+# the build; then dpkg-buildpackage -us -uc, the upstream tests included (DEB_BUILD_OPTIONS passes
+# through), and the package's autopkgtest against what it built, in the same chroot. Needs root.
+# The build runs as root in the chroot, as the upstream suite does (some of its cases give files
+# to another owner); CHIMLARK_CHROOT_USER=builder builds as an unprivileged user instead. The
+# results, the build log and the autopkgtest's go to OUTPUT_DIR; the chroot goes when the script
+# ends, however it ends.
 # Usage: build-in-chroot.sh OUTPUT_DIR
 # Exits 77 when debootstrap cannot reach the archive, so that a caller can say the build was skipped.
 set -euo pipefail
@@ -82,20 +85,42 @@ if ! in_chroot apt-get build-dep -y -qq --no-install-recommends "/build/$dsc" >>
     exit 1
 fi
 echo "chroot: Build-Depends installed in $((SECONDS - started)) s"
-in_chroot useradd --create-home --user-group builder
-in_chroot chown -R builder:builder /build
+user=${CHIMLARK_CHROOT_USER:-root}
+home=/root
+if [[ "$user" != root ]]; then
+    home=/home/$user
+    in_chroot useradd --create-home --user-group "$user"
+    in_chroot chown -R "$user:$user" /build
+fi
 options=${DEB_BUILD_OPTIONS:-}
 [[ "$options" == *parallel=* ]] || options="$options parallel=${CHIMLARK_JOBS:-$(nproc)}"
 started=$SECONDS
 status=0
-in_chroot runuser -u builder -- env HOME=/home/builder DEB_BUILD_OPTIONS="${options# }" sh -c \
+in_chroot runuser -u "$user" -- env HOME="$home" DEB_BUILD_OPTIONS="${options# }" sh -c \
     "cd /build && dpkg-source -x $dsc chimlark32 && cd chimlark32 && dpkg-buildpackage -us -uc" \
     >>"$log" 2>&1 || status=$?
-echo "chroot: dpkg-buildpackage took $((SECONDS - started)) s, status $status"
+echo "chroot: dpkg-buildpackage as $user took $((SECONDS - started)) s, status $status"
 cp "$chroot_dir"/build/chimlark32_* "$chroot_dir"/build/chimlark32-dbgsym_* "$output/" 2>/dev/null || true
 if [[ $status -ne 0 ]]; then
     tail -n 60 "$log"
     echo "build-in-chroot.sh: the build failed (the whole log: $log)" >&2
     exit 1
 fi
-ls "$output"/*.changes
+grep -h '^SKIP' "$log" | sort | uniq -c | sed 's/^/chroot: /' || true
+changes=$(ls "$output"/chimlark32_*.changes)
+
+# The autopkgtest, with its chroot runner: the package installed into this chroot from the build's
+# results, its test dependencies from the archive, the tests of the unpacked source run in it.
+command -v autopkgtest >/dev/null || { echo "build-in-chroot.sh: autopkgtest is not installed" >&2; exit 1; }
+started=$SECONDS
+status=0
+autopkgtest --output-dir "$output/autopkgtest" "$changes" -- chroot "$chroot_dir" \
+    >"$output/autopkgtest.log" 2>&1 || status=$?
+echo "chroot: autopkgtest took $((SECONDS - started)) s, status $status"
+grep -E '^[a-z-]+ +(PASS|FAIL|SKIP|FLAKY)' "$output/autopkgtest.log" | sed 's/^/chroot: /' || true
+if [[ $status -ne 0 && $status -ne 2 ]]; then
+    tail -n 60 "$output/autopkgtest.log"
+    echo "build-in-chroot.sh: autopkgtest failed (status $status)" >&2
+    exit 1
+fi
+echo "$changes"
