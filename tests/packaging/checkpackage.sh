@@ -138,8 +138,11 @@ if [[ ! -f "$metainfo" ]]; then
 else
     grep -q '<launchable type="desktop-id">chimlark32.desktop</launchable>' "$metainfo" ||
         fail "the AppStream metadata does not name the desktop entry"
-    grep -q "<release version=\"$upstream\"" "$metainfo" ||
-        fail "the AppStream metadata has no release $upstream"
+    # Every version the Debian changelog names has its release in the metadata.
+    for released in $(dpkg-parsechangelog -l "$source_dir/debian/changelog" --all -S Version | sed 's/-[^-]*$//' | sort -u); do
+        grep -q "<release version=\"$released\"" "$metainfo" ||
+            fail "the AppStream metadata has no release $released"
+    done
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli validate"
         # With the desktop entry and the icon it names, as a software centre reads the package.
