@@ -44,6 +44,7 @@ cleanup() {
     rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 mkdir -p "$output"
 log=$output/build-in-chroot.log
 : >"$log"
