@@ -23,6 +23,10 @@ packages=(
     openbox x11-utils pipewire wireplumber pipewire-pulse dbus-daemon
     # The package check: the .deb, the AppStream metadata, the desktop entry and the manual page.
     lintian appstream desktop-file-utils man-db
+    # The Debian package (debian/): its build, the icons drawn from the SVG, the sound library the
+    # player moves to; its installed tests (xdotool, python3-xlib), the clean build in a chroot and the comparison
+    # of two builds.
+    debhelper librsvg2-bin libpulse-dev autopkgtest xdotool python3-xlib debootstrap diffoscope-minimal
     # The end-to-end layer's Wayland compositor and Qt's Wayland platform, and the accessibility
     # bus with the library that reads the accessible tree.
     weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi

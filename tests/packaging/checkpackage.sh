@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: The Chimlark32 developers
-# Builds the Debian package from a built tree and checks it as Debian would: lintian, the AppStream
-# metadata, the desktop entry, the manual page, the hardening of every executable and library, and
-# that the program in the package runs from where the package puts it.
-# Usage: checkpackage.sh BUILD_DIR. Exits 77 (skipped) when lintian is missing and all else passed.
+# Builds the Debian source and binary packages from the tree (debian/, without the tests: the
+# suite running this is them) and checks them as Debian would: lintian on the .changes, the
+# AppStream metadata, the desktop entry and the icons, the manual page, the hardening of every
+# executable and library, and that the program in the package runs from where the package puts it.
+# Usage: checkpackage.sh SOURCE_DIR [PACKAGE.deb|PACKAGE.changes]: the package given is checked
+# instead of one built here. Exits 77 (skipped) when a tool is missing and all else passed.
 set -euo pipefail
-build=$(realpath "$1")
+source_dir=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,14 +23,33 @@ skip() {
     skipped+=("$1")
 }
 
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    echo "FAIL: cpack could not build the package"
-    exit 1
+if [[ $# -ge 2 ]]; then
+    given=$(realpath "$2")
+    if [[ "$given" == *.changes ]]; then
+        changes=("$given")
+        deb="$(dirname "$given")/$(sed -n 's/^ [0-9a-f]\{64\} [0-9]* \(chimlark32_[^ ]*\.deb\)$/\1/p' "$given")"
+    else
+        changes=("$given")
+        deb=$given
+    fi
+    [[ -f "$deb" ]] || { echo "FAIL: no chimlark32 .deb in $given"; exit 1; }
+else
+    if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null; then
+        skip "building the package needs dpkg-buildpackage and debhelper (scripts/install-deps.sh installs them)"
+        exit 77
+    fi
+    if ! DEB_BUILD_OPTIONS="nocheck parallel=${CHIMLARK_JOBS:-4}" "$source_dir/scripts/build-package.sh" \
+        "$work/out" >"$work/build.log" 2>&1; then
+        tail -n 60 "$work/build.log"
+        echo "FAIL: dpkg-buildpackage could not build the package"
+        exit 1
+    fi
+    debs=("$work"/out/chimlark32_*.deb)
+    deb=${debs[0]}
+    changes=("$work"/out/chimlark32_*.changes)
+    [[ -f "$deb" && -f "${changes[0]}" ]] ||
+        { echo "FAIL: dpkg-buildpackage built no chimlark32_*.deb and .changes"; exit 1; }
 fi
-debs=("$work"/out/chimlark32_*.deb)
-deb=${debs[0]}
-[[ -f "$deb" ]] || { echo "FAIL: cpack built no chimlark32_*.deb"; exit 1; }
 echo "package: $(basename "$deb")"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -50,11 +71,19 @@ for script in preinst postinst prerm postrm; do
         fail "$script calls ldconfig"
     fi
 done
+# Each library the program needs once, as dpkg-shlibdeps versions it; Qt's Wayland platform for a
+# session without X.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ -n "$depends" ]] || fail "the package depends on nothing"
+duplicates=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ (|]+).*/\1/' | sort | uniq -d | paste -sd ' ')
+[[ -z "$duplicates" ]] || fail "Depends names $duplicates more than once: $depends"
+grep -Eq '(^|, )qt6-wayland(,|$)' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "the package does not recommend qt6-wayland"
 
 doc="$root/usr/share/doc/chimlark32"
 for file in "$doc/copyright" "$doc/changelog.Debian.gz" usr/share/man/man1/chimlark32.1.gz \
     usr/share/applications/chimlark32.desktop usr/share/chimlark32/Chimlark32.html \
-    usr/share/icons/hicolor/scalable/apps/chimlark32.svg; do
+    usr/share/icons/hicolor/scalable/apps/chimlark32.svg \
+    usr/share/lintian/overrides/chimlark32; do
     [[ "$file" == /* ]] || file="$root/$file"
     [[ -f "$file" ]] || fail "the package lacks ${file#"$root"}"
 done
@@ -75,6 +104,16 @@ if [[ -f "$doc/changelog.Debian.gz" ]]; then
     [[ "$entry" == "chimlark32 ($version) "* ]] ||
         fail "the changelog's latest entry is not for $version: $entry"
 fi
+
+# A bitmap of the icon at each size the icon theme has a folder for, of that size.
+for size in 16 22 24 32 48 64 128 256; do
+    icon="$root/usr/share/icons/hicolor/${size}x$size/apps/chimlark32.png"
+    if [[ ! -f "$icon" ]]; then
+        fail "the package lacks the ${size}x$size icon"
+    elif [[ "$(file -b "$icon")" != "PNG image data, $size x $size,"* ]]; then
+        fail "the ${size}x$size icon is $(file -b "$icon")"
+    fi
+done
 
 # The desktop entry offers the program for WAVE files only: one claiming folders would open every
 # folder a user opens from the desktop.
@@ -99,8 +138,11 @@ if [[ ! -f "$metainfo" ]]; then
 else
     grep -q '<launchable type="desktop-id">chimlark32.desktop</launchable>' "$metainfo" ||
         fail "the AppStream metadata does not name the desktop entry"
-    grep -q "<release version=\"$upstream\"" "$metainfo" ||
-        fail "the AppStream metadata has no release $upstream"
+    # Every version the Debian changelog names has its release in the metadata.
+    for released in $(dpkg-parsechangelog -l "$source_dir/debian/changelog" --all -S Version | sed 's/-[^-]*$//' | sort -u); do
+        grep -q "<release version=\"$released\"" "$metainfo" ||
+            fail "the AppStream metadata has no release $released"
+    done
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli validate"
         # With the desktop entry and the icon it names, as a software centre reads the package.
@@ -154,18 +196,39 @@ while IFS= read -r -d '' elf; do
     grep -q GNU_RELRO <<<"$headers" || fail "$name has no read-only relocations (-z relro)"
     grep -qE 'FLAGS.*(BIND_NOW|NOW)' <<<"$dynamic" || fail "$name is not bound at load (-z now)"
     grep -q __stack_chk_fail <<<"$symbols" || fail "$name has no stack guard"
+    # The compiler's notes are no use to anyone running the program.
+    ! readelf -SW "$elf" | grep -q ' \.comment ' || fail "$name keeps its .comment section"
 done < <(find "$root/usr/bin" "$root/usr/lib" -type f -print0)
 
 if command -v lintian >/dev/null; then
-    # Errors and warnings fail; the hardening tags are only informational to lintian, and fail
-    # here too.
-    lintian_status=0
-    lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+    # The source and the binary packages, every tag shown down to the pedantic ones: errors,
+    # warnings and pedantic tags fail, and so do the hardening tags (only informational to lintian),
+    # and so does an override without a reason of its own. A comment block before an override is
+    # its reason up to a blank line, so the files' licence lines must be set apart from the first.
+    # Lintian's status counts overridden tags too once it shows them, hence two runs.
+    lintian --pedantic --display-info --fail-on error,warning,pedantic "${changes[0]}" >/dev/null 2>&1 ||
+        fail "lintian reports errors, warnings or pedantic tags"
+    lintian --pedantic --display-info --show-overrides --fail-on none "${changes[0]}" >"$work/lintian.log" 2>&1 ||
+        fail "lintian could not check the package"
     grep -v 'running with root privileges is not recommended' "$work/lintian.log" || true
-    [[ $lintian_status -eq 0 ]] || fail "lintian reports errors or warnings"
-    if grep -q 'hardening-' "$work/lintian.log"; then
+    if grep -q '^[EWIP]: .*hardening-' "$work/lintian.log"; then
         fail "lintian finds hardening missing"
     fi
+    reason=
+    while IFS= read -r line; do
+        case "$line" in
+        N:\ *) reason+="${line#N: }" ;;
+        O:\ *)
+            if [[ -z "$reason" ]]; then
+                fail "lintian override without a reason: ${line#O: }"
+            elif [[ "$reason" == *SPDX-* ]]; then
+                fail "lintian reads the licence lines as the reason of ${line#O: }"
+            fi
+            reason=
+            ;;
+        *) reason= ;;
+        esac
+    done <"$work/lintian.log"
 else
     skip "lintian is not installed (scripts/install-deps.sh installs it)"
 fi
