@@ -101,6 +101,11 @@ int runApplication(int argc, char** argv)
     if (!commandLine.message.isEmpty())
         print(stderr, commandLine.message + QLatin1Char('\n'));
 
+    // From here on a logout, a closed terminal or Ctrl+C waits for the window, which then ends
+    // as its close box ends it, however early the signal came.
+    if (!catchTerminationSignals())
+        print(stderr, QStringLiteral("chimlark32: termination signals cannot be caught (no pipe)\n"));
+
     chooseDisplayPlatform();
     nameSoundStreams();
     QApplication app(argc, argv);

@@ -165,6 +165,13 @@ void DeferredSoundService::play(const QString& path)
         m_beep.beep();
 }
 
+void DeferredSoundService::stop()
+{
+    // Nothing plays before the real service exists.
+    if (m_real)
+        m_real->stop();
+}
+
 QString DeferredSoundService::formatSummary(const QString& path)
 {
     SoundService* service = real();

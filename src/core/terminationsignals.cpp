@@ -32,21 +32,37 @@ void onSignal(int signalNumber)
     errno = saved;
 }
 
+// Made once for the process, by the first catchTerminationSignals.
+int g_pipe[2] = {-1, -1};
+
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+bool catchTerminationSignals()
 {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        qFatal("cannot make the pipe for termination signals");
-    g_writeEnd = m_pipe[1];
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    if (g_writeEnd.load() >= 0)
+        return true;
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    g_writeEnd = g_pipe[1];
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : Handled)
         ::sigaction(signalNumber, &action, nullptr);
+    return true;
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    if (!catchTerminationSignals())
+        qFatal("cannot make the pipe for termination signals");
+    m_pipe[0] = g_pipe[0];
+    m_pipe[1] = g_pipe[1];
+    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    // A signal that came before this object is in the pipe already: the notifier tells of it
+    // once the event loop runs.
 }
 
 TerminationSignals::~TerminationSignals()
@@ -58,8 +74,10 @@ TerminationSignals::~TerminationSignals()
         ::sigaction(signalNumber, &action, nullptr);
     g_writeEnd = -1;
     delete m_notifier;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
+    // The pipe stays for a later catchTerminationSignals; what it holds is dropped.
+    unsigned char bytes[64];
+    while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 void TerminationSignals::readPipe()

@@ -507,8 +507,10 @@ void frmChimlark32::closeEvent(QCloseEvent* event)
 void frmChimlark32::closeOnTermination(const TerminationSignals& termination)
 {
     connect(&termination, &TerminationSignals::received, this, [this] {
-        // At once, so that a copy under way stops; the window closes once no job runs.
+        // At once, so that a copy or a playback under way stops; the window closes once no job
+        // runs.
         requestTermination();
+        m_services.sound.stop();
         whenNoJob(this, [this] { closeWhenIdle(); });
     });
 }
