@@ -9,10 +9,12 @@
 #include "system/inisettingsstore.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgets/fonts.h"
 #include "widgets/label.h"
 #include "widgets/twips.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -20,6 +22,8 @@
 #include <memory>
 
 #include <csignal>
+
+#include <sys/resource.h>
 
 using namespace chimlark;
 using namespace std::chrono_literals;
@@ -48,6 +52,23 @@ QPoint firstFile(XServer& x, unsigned long window)
                                      twips::toPixels(1.5 * units.height + twips::fromPixels(10)));
 }
 
+//! The command button of the main window, left to right from 0: コピー, 削除, 改名, 終了, ﾍﾙﾌﾟ.
+QPoint commandButton(XServer& x, unsigned long window, int button)
+{
+    QWidget holder;
+    Label glyph(QString(), &holder);
+    glyph.setAutoSize(true);
+    const FontUnits units = MeasureFontUnits(glyph);
+    const double credits = twips::fromPixels(QFontMetrics(controlFont()).height());
+    const double outerHeight = twips::fromPixels(x.outerRect(window).value_or(QRect()).height());
+    // The buttons stand 0.5 H above the credits, 2 H high; the credits end 2 H above the bottom.
+    const double rowTop = outerHeight - 2 * units.height - credits - 0.5 * units.height - 2 * units.height;
+    const double width = (32 * units.width - 3 * units.width) / 5;
+    const double left = units.width + button * (width + 0.5 * units.width) + width / 2;
+    return x.clientRect(window).value_or(QRect()).topLeft() +
+           QPoint(twips::toPixels(left), twips::toPixels(rowTop + units.height));
+}
+
 } // namespace
 
 class TerminationTest : public QObject
@@ -63,6 +84,8 @@ private slots:
     void signalDuringAPlaybackEndsTheProgram();
     void signalAsTheWindowAppears_data();
     void signalAsTheWindowAppears();
+    void lowLimitsNeverHang_data();
+    void lowLimitsNeverHang();
 
 private:
     IniSettingsStore settings() const { return IniSettingsStore(m_dir->filePath(QStringLiteral("config"))); }
@@ -172,6 +195,69 @@ void TerminationTest::signalAsTheWindowAppears()
         QVERIFY2(!settings().read(Application, Section, QStringLiteral("FormLocationTop")).isEmpty(),
                  qPrintable(QStringLiteral("run %1 saved no settings").arg(run)));
     }
+}
+
+void TerminationTest::lowLimitsNeverHang_data()
+{
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<qulonglong>("limit");
+
+    QTest::newRow("19 descriptors") << int(RLIMIT_NOFILE) << qulonglong(19);
+    QTest::newRow("160 MB of address space") << int(RLIMIT_AS) << qulonglong(160) * 1024 * 1024;
+    QTest::newRow("192 MB of address space") << int(RLIMIT_AS) << qulonglong(192) * 1024 * 1024;
+    QTest::newRow("224 MB of address space") << int(RLIMIT_AS) << qulonglong(224) * 1024 * 1024;
+    // Enough to start, not for every thread that would be started ahead.
+    QTest::newRow("400 MB of address space") << int(RLIMIT_AS) << qulonglong(400) * 1024 * 1024;
+    QTest::newRow("600 MB of address space") << int(RLIMIT_AS) << qulonglong(600) * 1024 * 1024;
+}
+
+// What the program cannot have it says it lacks, and ends or carries on; it never waits for ever.
+// Carrying on, it copies (or tells why it cannot), and ends at a SIGTERM as its close box ends it.
+void TerminationTest::lowLimitsNeverHang()
+{
+    QFETCH(int, resource);
+    QFETCH(qulonglong, limit);
+    m_dir->createWave(QStringLiteral("takes/a.wav"), 0.05, 440);
+    const QString destination = m_dir->createDirectory(QStringLiteral("keep"));
+    settings().saveAll(Application, Section,
+                       {{QStringLiteral("InitDirectory"), m_dir->filePath(QStringLiteral("takes"))},
+                        {QStringLiteral("CopyDirectory"), destination}});
+    m_program->limitResource(resource, limit);
+    QVERIFY(m_program->start());
+
+    const unsigned long window = m_program->waitForMainWindow(20s);
+    if (window == 0) {
+        // Ended by itself, neither crashed nor killed, saying why.
+        QVERIFY2(!m_program->isRunning(), "no window, and the program did not end");
+        const int status = m_program->waitForExit(1s);
+        const QByteArray error = m_program->standardError();
+        QVERIFY2(status == 1 && error.startsWith("chimlark32: "),
+                 qPrintable(QStringLiteral("status %1: %2").arg(status).arg(QString::fromLocal8Bit(error))));
+        return;
+    }
+    m_x.moveTo(m_x.clientRect(window).value_or(QRect()).topLeft() + QPoint(3, 3));
+    QVERIFY(waitUntil([&] { return m_x.pointerShape() == QLatin1String("left_ptr"); }, 15s));
+    m_x.click(commandButton(m_x, window, 0));
+    // Copied, or a box telling why not, answered as a user answers it.
+    unsigned long box = 0;
+    QVERIFY(waitUntil(
+        [&] {
+            if (QFile::exists(destination + QStringLiteral("/a.wav")))
+                return true;
+            for (unsigned long other : m_x.managedWindows()) {
+                if (other != window && m_x.processOf(other) == m_program->pid() && m_x.isViewable(other))
+                    box = other;
+            }
+            return box != 0;
+        },
+        20s));
+    if (box != 0) {
+        QVERIFY(m_program->waitForFocus(box));
+        m_x.tap(keyReturn);
+        QVERIFY(m_program->waitUntilGone(box));
+    }
+    QCOMPARE(::kill(pid_t(m_program->pid()), SIGTERM), 0);
+    QCOMPARE(m_program->waitForExit(20s), 0);
 }
 
 CHIMLARK_TEST_MAIN(TerminationTest)
