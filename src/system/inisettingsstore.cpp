@@ -15,9 +15,11 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,18 +102,41 @@ bool writeAllTo(int fd, const QByteArray& contents)
     return true;
 }
 
-//! Qt's own INI reading and writing, on a copy in a private folder that no one else can change.
+//! Qt's own INI reading and writing, on a copy in a private folder that no one else can change:
+//! in the temporary directory; where that cannot be had, a copy to read is a memory file, and one
+//! to write lies in a folder beside the settings file.
 class PrivateCopy
 {
 public:
-    explicit PrivateCopy(const QByteArray& contents)
+    enum Use
     {
-        if (!m_directory.isValid()) {
-            m_error = QStringLiteral("%1: %2").arg(QDir::tempPath(), m_directory.errorString());
-            return;
+        Reading,
+        Writing,
+    };
+
+    PrivateCopy(const QByteArray& contents, Use use, const QString& settingsDirectory)
+    {
+        int fd = -1;
+        if (m_directory->isValid()) {
+            m_fileName = m_directory->filePath(QStringLiteral("settings.conf"));
+            fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        0600);
+        } else if (use == Reading) {
+            // Qt opens the path again, which leads to the same memory file.
+            m_memoryFile = ::memfd_create("settings", MFD_CLOEXEC);
+            m_fileName = QStringLiteral("/proc/self/fd/%1").arg(m_memoryFile);
+            fd = m_memoryFile < 0 ? -1 : ::fcntl(m_memoryFile, F_DUPFD_CLOEXEC, 0);
+        } else {
+            m_directory =
+                std::make_unique<QTemporaryDir>(settingsDirectory + QStringLiteral("/.settings-XXXXXX"));
+            if (!m_directory->isValid()) {
+                m_error = QStringLiteral("%1: %2").arg(QDir::tempPath(), m_directory->errorString());
+                return;
+            }
+            m_fileName = m_directory->filePath(QStringLiteral("settings.conf"));
+            fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        0600);
         }
-        const QByteArray path = QFile::encodeName(fileName());
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         int error = fd < 0 ? errno : 0;
         if (error == 0 && !writeAllTo(fd, contents))
             error = errno;
@@ -124,7 +149,15 @@ public:
     bool ready() const { return m_error.isEmpty(); }
     //! Why the copy could not be made or read back.
     QString error() const { return m_error; }
-    QString fileName() const { return m_directory.filePath(QStringLiteral("settings.conf")); }
+    ~PrivateCopy()
+    {
+        if (m_memoryFile >= 0)
+            ::close(m_memoryFile);
+    }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    QString fileName() const { return m_fileName; }
     std::optional<QByteArray> contents()
     {
         QFile file(fileName());
@@ -138,7 +171,9 @@ public:
     }
 
 private:
-    QTemporaryDir m_directory;
+    std::unique_ptr<QTemporaryDir> m_directory = std::make_unique<QTemporaryDir>();
+    int m_memoryFile = -1;
+    QString m_fileName;
     QString m_error;
 };
 
@@ -204,7 +239,8 @@ SettingsValues IniSettingsStore::readAll(const QString& application, const QStri
     const Entry entry = openEntry(QFile::encodeName(fileName(application)));
     if (entry.kind != Entry::File)
         return {};
-    const PrivateCopy copy(entry.contents);
+    const PrivateCopy copy(entry.contents, PrivateCopy::Reading,
+                           QFileInfo(fileName(application)).absolutePath());
     if (!copy.ready()) {
         qCWarning(chimlarkSettings, "settings not read: %s cannot be copied to be parsed (%s)",
                   qPrintable(fileName(application)), qPrintable(copy.error()));
@@ -248,7 +284,7 @@ void IniSettingsStore::saveAll(const QString& application, const QString& sectio
         break;
     }
 
-    PrivateCopy copy(entry.contents);
+    PrivateCopy copy(entry.contents, PrivateCopy::Writing, directory);
     std::optional<QByteArray> contents;
     if (copy.ready()) {
         QSettings settings(copy.fileName(), QSettings::IniFormat);

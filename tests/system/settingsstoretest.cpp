@@ -132,6 +132,7 @@ private slots:
     void settingsThatAreNotAFile_data();
     void settingsThatAreNotAFile();
     void linkToAFileIsFollowed();
+    void noTemporaryDirectory();
     void fileSwappedForAFifo_data();
     void fileSwappedForAFifo();
 
@@ -499,6 +500,27 @@ void SettingsStoreTest::linkToAFileIsFollowed()
     QVERIFY(m_dir->contents(QStringLiteral("dotfiles/Chimlark32.conf")).contains("InitDirectory=/music"));
     QVERIFY(m_dir->contents(QStringLiteral("dotfiles/Chimlark32.conf"))
                 .contains("CopyDirectory=/home/user/copies"));
+}
+
+// The file is parsed from a private copy; without a temporary directory the copy goes elsewhere,
+// and nothing of it stays beside the settings.
+void SettingsStoreTest::noTemporaryDirectory()
+{
+    writeSavedFile();
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_dir->filePath(QStringLiteral("gone"))));
+    const QString read = store().read(application, section, QStringLiteral("InitDirectory"));
+    store().save(application, section, QStringLiteral("FormLocationTop"), QStringLiteral("15"));
+    if (temporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporary);
+
+    QCOMPARE(read, QStringLiteral("/home/user/music"));
+    QCOMPARE(store().read(application, section, QStringLiteral("FormLocationTop")), QStringLiteral("15"));
+    QCOMPARE(store().read(application, section, QStringLiteral("CopyDirectory")),
+             QStringLiteral("/home/user/copies"));
+    QCOMPARE(entriesOf(settingsDirectory()), QStringList{QStringLiteral("Chimlark32.conf")});
 }
 
 void SettingsStoreTest::fileSwappedForAFifo_data()
