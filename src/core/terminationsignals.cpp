@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,8 +56,12 @@ bool catchTerminationSignals()
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
-    if (!catchTerminationSignals())
-        qFatal("cannot make the pipe for termination signals");
+    // Without a pipe (no descriptor left) the signals keep their default action: they end the
+    // program at once, unsaved, but it runs.
+    if (!catchTerminationSignals()) {
+        qWarning("termination signals cannot be caught: no pipe (%s)", std::strerror(errno));
+        return;
+    }
     m_pipe[0] = g_pipe[0];
     m_pipe[1] = g_pipe[1];
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
@@ -72,6 +77,8 @@ TerminationSignals::~TerminationSignals()
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : Handled)
         ::sigaction(signalNumber, &action, nullptr);
+    if (m_notifier == nullptr)
+        return;
     g_writeEnd = -1;
     delete m_notifier;
     // The pipe stays for a later catchTerminationSignals; what it holds is dropped.
