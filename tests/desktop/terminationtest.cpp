@@ -207,6 +207,7 @@ void TerminationTest::lowLimitsNeverHang_data()
     QTest::newRow("192 MB of address space") << int(RLIMIT_AS) << qulonglong(192) * 1024 * 1024;
     QTest::newRow("224 MB of address space") << int(RLIMIT_AS) << qulonglong(224) * 1024 * 1024;
     // Enough to start, not for every thread that would be started ahead.
+    QTest::newRow("300 MB of address space") << int(RLIMIT_AS) << qulonglong(300) * 1024 * 1024;
     QTest::newRow("400 MB of address space") << int(RLIMIT_AS) << qulonglong(400) * 1024 * 1024;
     QTest::newRow("600 MB of address space") << int(RLIMIT_AS) << qulonglong(600) * 1024 * 1024;
 }
@@ -256,6 +257,14 @@ void TerminationTest::lowLimitsNeverHang()
         m_x.tap(keyReturn);
         QVERIFY(m_program->waitUntilGone(box));
     }
+    // A play, heard or not: the window takes input again.
+    QVERIFY(m_program->waitForFocus(window));
+    m_x.click(firstFile(m_x, window));
+    m_x.tap(keyReturn);
+    m_x.moveTo(m_x.clientRect(window).value_or(QRect()).topLeft() + QPoint(3, 3));
+    QVERIFY(waitUntil(
+        [&] { return m_x.pointerShape() == QLatin1String("left_ptr") || !m_program->isRunning(); }, 15s));
+    QVERIFY2(m_program->isRunning(), "the program ended during the play");
     QCOMPARE(::kill(pid_t(m_program->pid()), SIGTERM), 0);
     QCOMPARE(m_program->waitForExit(20s), 0);
 }
