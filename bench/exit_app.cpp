@@ -3,7 +3,8 @@
 // The real program, word for word (runApplication is what the launcher calls), driven from inside
 // by a probe installed when the application object is made: once the folder is listed it plays
 // the selected file with the play button, then closes the window as its Exit button does, and
-// prints the moment the window went (CLOCK_MONOTONIC, nanoseconds) on standard output.
+// prints the moment the window went and the moment Exit was pressed (CLOCK_MONOTONIC, nanoseconds)
+// on standard output.
 #include "app/application.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ public:
             timer->stop();
             play->click(); // returns once the sound has ended
             window->installEventFilter(this);
+            m_exitPressed = monotonicNanoseconds();
             exit->click();
         });
         timer->start(20);
@@ -48,13 +50,15 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Hide) {
-            std::printf("%lld\n", monotonicNanoseconds());
+            std::printf("%lld %lld\n", monotonicNanoseconds(), m_exitPressed);
             std::fflush(stdout);
         }
         return false;
     }
 
 private:
+    long long m_exitPressed = 0;
+
     static QWidget* mainWindow()
     {
         for (QWidget* widget : QApplication::topLevelWidgets())

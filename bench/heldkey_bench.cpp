@@ -154,6 +154,7 @@ public:
         m_sound.play(path);
         calls.back().returned = Clock::now();
     }
+    void stop() override { m_sound.stop(); }
     QString formatSummary(const QString& path) override { return m_sound.formatSummary(path); }
 
     struct Call

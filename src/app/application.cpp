@@ -5,6 +5,7 @@
 #include "app/commandline.h"
 #include "app/deferredmedia.h"
 #include "app/displayplatform.h"
+#include "app/resourcelimits.h"
 #include "app/soundidentity.h"
 #include "app/translations.h"
 #include "core/terminationsignals.h"
@@ -102,6 +103,17 @@ int runApplication(int argc, char** argv)
     if (!commandLine.message.isEmpty())
         print(stderr, commandLine.message + QLatin1Char('\n'));
 
+    // Far too little to run is told at once, where Qt would wait for ever.
+    if (const QString missing = missingResources(); !missing.isEmpty()) {
+        print(stderr, QStringLiteral("chimlark32: ") + missing + QLatin1Char('\n'));
+        return 1;
+    }
+
+    // From here on a logout, a closed terminal or Ctrl+C waits for the window, which then ends
+    // as its close box ends it, however early the signal came.
+    if (!catchTerminationSignals())
+        print(stderr, QStringLiteral("chimlark32: termination signals cannot be caught (no pipe)\n"));
+
     chooseDisplayPlatform();
     nameSoundStreams();
     std::optional<DisplayConnectionGuard> noDisplay(std::in_place, noDisplayText());
@@ -110,6 +122,12 @@ int runApplication(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("chimlark32"));
+    if (const QString missing = reservePoolThreads(); !missing.isEmpty()) {
+        print(stderr, QStringLiteral("chimlark32: ") + missing + QLatin1Char('\n'));
+        // Not through the destructors: Qt's pool would wait for the threads that never came.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 
     // The interface is Japanese whatever the user's locale, Qt's own buttons included.
     installJapaneseQtTranslations();

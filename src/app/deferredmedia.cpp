@@ -3,6 +3,7 @@
 #include "app/deferredmedia.h"
 
 #include "app/executablepath.h"
+#include "core/logging.h"
 #include "core/platformerror.h"
 #include "media/mediamodule.h"
 
@@ -17,6 +18,7 @@
 #include <link.h>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace chimlark {
@@ -86,16 +88,22 @@ void MediaLoader::openInBackground(QObject* receiver, std::function<void()> sett
     // The call is queued to an object that never goes, made on this thread: the thread may end
     // after the receiver, and even after the application.
     static auto* const handOver = new QObject;
-    std::thread([promise, guard = QPointer<QObject>(receiver), settled = std::move(settled)] {
-        promise->set_value(openModule());
-        QMetaObject::invokeMethod(
-            handOver,
-            [guard, settled] {
-                if (guard)
-                    settled();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    try {
+        std::thread([promise, guard = QPointer<QObject>(receiver), settled = std::move(settled)] {
+            promise->set_value(openModule());
+            QMetaObject::invokeMethod(
+                handOver,
+                [guard, settled] {
+                    if (guard)
+                        settled();
+                },
+                Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error& error) {
+        // No thread to be had: the module is opened by the first sound that needs it.
+        qCWarning(chimlarkWindow, "media module not opened ahead: %s", error.what());
+        s.opened = std::async(std::launch::deferred, openModule).share();
+    }
 }
 
 const MediaModule* MediaLoader::module()
@@ -163,6 +171,13 @@ void DeferredSoundService::play(const QString& path)
         service->play(path);
     else
         m_beep.beep();
+}
+
+void DeferredSoundService::stop()
+{
+    // Nothing plays before the real service exists.
+    if (m_real)
+        m_real->stop();
 }
 
 QString DeferredSoundService::formatSummary(const QString& path)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,21 +33,41 @@ void onSignal(int signalNumber)
     errno = saved;
 }
 
+// Made once for the process, by the first catchTerminationSignals.
+int g_pipe[2] = {-1, -1};
+
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+bool catchTerminationSignals()
 {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        qFatal("cannot make the pipe for termination signals");
-    g_writeEnd = m_pipe[1];
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    if (g_writeEnd.load() >= 0)
+        return true;
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    g_writeEnd = g_pipe[1];
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : Handled)
         ::sigaction(signalNumber, &action, nullptr);
+    return true;
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    // Without a pipe (no descriptor left) the signals keep their default action: they end the
+    // program at once, unsaved, but it runs.
+    if (!catchTerminationSignals()) {
+        qWarning("termination signals cannot be caught: no pipe (%s)", std::strerror(errno));
+        return;
+    }
+    m_pipe[0] = g_pipe[0];
+    m_pipe[1] = g_pipe[1];
+    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    // A signal that came before this object is in the pipe already: the notifier tells of it
+    // once the event loop runs.
 }
 
 TerminationSignals::~TerminationSignals()
@@ -56,10 +77,14 @@ TerminationSignals::~TerminationSignals()
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : Handled)
         ::sigaction(signalNumber, &action, nullptr);
+    if (m_notifier == nullptr)
+        return;
     g_writeEnd = -1;
     delete m_notifier;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
+    // The pipe stays for a later catchTerminationSignals; what it holds is dropped.
+    unsigned char bytes[64];
+    while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 void TerminationSignals::readPipe()

@@ -271,11 +271,11 @@ void frmChimlark32::connectEvents()
 
 void frmChimlark32::Load()
 {
-    SettingsStore& settings = m_services.settings;
-    m_savedTop = settings.read(Application, Section, KeyTop);
-    m_savedLeft = settings.read(Application, Section, KeyLeft);
-    m_savedInitDirectory = settings.read(Application, Section, KeyInitDirectory);
-    m_savedCopyDirectory = settings.read(Application, Section, KeyCopyDirectory);
+    const SettingsValues saved = m_services.settings.readAll(Application, Section);
+    m_savedTop = saved.value(KeyTop);
+    m_savedLeft = saved.value(KeyLeft);
+    m_savedInitDirectory = saved.value(KeyInitDirectory);
+    m_savedCopyDirectory = saved.value(KeyCopyDirectory);
 
     measureUnits();
 
@@ -570,8 +570,10 @@ void frmChimlark32::closeEvent(QCloseEvent* event)
 void frmChimlark32::closeOnTermination(const TerminationSignals& termination)
 {
     connect(&termination, &TerminationSignals::received, this, [this] {
-        // At once, so that a copy under way stops; the window closes once no job runs.
+        // At once, so that a copy or a playback under way stops; the window closes once no job
+        // runs.
         requestTermination();
+        m_services.sound.stop();
         whenNoJob(this, [this] { closeWhenIdle(); });
     });
 }
@@ -596,17 +598,19 @@ void frmChimlark32::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    SettingsStore& settings = m_services.settings;
+    // One write for every key: each write is a whole new file.
+    SettingsValues values;
     if (windowsCanBePlaced()) {
-        settings.save(Application, Section, KeyTop, formatSavedCoordinate(twips::Top(*this)));
-        settings.save(Application, Section, KeyLeft, formatSavedCoordinate(twips::Left(*this)));
+        values.insert(KeyTop, formatSavedCoordinate(twips::Top(*this)));
+        values.insert(KeyLeft, formatSavedCoordinate(twips::Left(*this)));
     } else {
         // The compositor placed the window and does not say where: what it reports is no position.
-        settings.save(Application, Section, KeyTop, m_savedTop);
-        settings.save(Application, Section, KeyLeft, m_savedLeft);
+        values.insert(KeyTop, m_savedTop);
+        values.insert(KeyLeft, m_savedLeft);
     }
-    settings.save(Application, Section, KeyInitDirectory, m_dirWave->Path());
-    settings.save(Application, Section, KeyCopyDirectory, m_txtCopyDirectory->Text());
+    values.insert(KeyInitDirectory, m_dirWave->Path());
+    values.insert(KeyCopyDirectory, m_txtCopyDirectory->Text());
+    m_services.settings.saveAll(Application, Section, values);
     emit Unloaded();
 }
 

@@ -604,6 +604,12 @@ QString QtSoundService::formatSummary(const QString& path)
     return waveFormatSummary(path);
 }
 
+void QtSoundService::stop()
+{
+    if (m_stop)
+        m_stop();
+}
+
 void QtSoundService::play(const QString& path)
 {
     if (m_playing || QCoreApplication::instance() == nullptr)
@@ -642,6 +648,8 @@ void QtSoundService::play(const QString& path)
         PlaybackControl control;
         QEventLoop waiting;
         JobScope job([&control] { control.stop(); });
+        m_stop = [&control] { control.stop(); };
+        const auto stopGone = qScopeGuard([this] { m_stop = nullptr; });
         QSemaphore finished;
         // The next file is most likely of the same kind. (Set up as the sound ends, under
         // PipeWire it cost the sound some 10 ms.)

@@ -5,6 +5,7 @@
 #include "services/soundservice.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace chimlark {
@@ -34,6 +35,7 @@ public:
     QtSoundService& operator=(const QtSoundService&) = delete;
 
     void play(const QString& path) override;
+    void stop() override;
     QString formatSummary(const QString& path) override;
 
 private:
@@ -41,6 +43,7 @@ private:
 
     BeepService& m_beep;
     bool m_playing = false;
+    std::function<void()> m_stop;                          //!< Escape's, while a play waits
     std::array<std::unique_ptr<SoundThread>, 2> m_threads; //!< started by the first play
     int m_turn = 0;                                        //!< the one the next play is on
 };

@@ -4,24 +4,28 @@
 
 #include "core/filenames.h"
 #include "core/logging.h"
+#include "core/platformerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace chimlark {
 
 namespace {
-
-QString settingsKey(const QString& section, const QString& key)
-{
-    return section + QLatin1Char('/') + key;
-}
 
 // QSettings writes text as UTF-8, where a path's bytes that are not UTF-8 would become U+FFFD.
 // Such a value is stored as its bytes ("@ByteArray(...)", escaped by Qt); every other value stays
@@ -41,28 +45,137 @@ QString textOf(const QVariant& stored)
     return stored.toString();
 }
 
-enum class Entry
-{
-    Missing,
-    File,      // a regular file, or a link to one
-    Replaced,  // a FIFO, a socket, a link to one or to nothing: no settings, a file takes its place
-    Untouched, // a directory or a device, or a link to one: neither read nor written
-};
+// A link's target is followed by hand, each step opened without following a link again; as many
+// steps as the kernel itself would take.
+constexpr int MaxLinks = 40;
 
-// Looked at without opening it: opening a FIFO waits for a writer, and a device may be endless.
-Entry entryAt(const QByteArray& path)
+QByteArray directoryOf(const QByteArray& path)
 {
-    struct stat target;
-    if (::stat(path.constData(), &target) != 0) {
-        struct stat link;
-        return ::lstat(path.constData(), &link) == 0 ? Entry::Replaced : Entry::Missing;
-    }
-    if (S_ISREG(target.st_mode))
-        return Entry::File;
-    if (S_ISDIR(target.st_mode) || S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode))
-        return Entry::Untouched;
-    return Entry::Replaced;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
+
+QByteArray linkTarget(const QByteArray& link)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t size = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (size <= 0 || size >= target.size())
+        return {};
+    target.truncate(size);
+    if (target.startsWith('/'))
+        return target;
+    return directoryOf(link) + '/' + target;
+}
+
+bool readAllOf(int fd, QByteArray& contents)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            contents.append(buffer, got);
+            continue;
+        }
+        if (got == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool writeAllTo(int fd, const QByteArray& contents)
+{
+    const char* data = contents.constData();
+    qsizetype left = contents.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+//! Qt's own INI reading and writing, on a copy in a private folder that no one else can change:
+//! in the temporary directory; where that cannot be had, a copy to read is a memory file, and one
+//! to write lies in a folder beside the settings file.
+class PrivateCopy
+{
+public:
+    enum Use
+    {
+        Reading,
+        Writing,
+    };
+
+    PrivateCopy(const QByteArray& contents, Use use, const QString& settingsDirectory)
+    {
+        int fd = -1;
+        if (m_directory->isValid()) {
+            m_fileName = m_directory->filePath(QStringLiteral("settings.conf"));
+            fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        0600);
+        } else if (use == Reading) {
+            // Qt opens the path again, which leads to the same memory file.
+            m_memoryFile = ::memfd_create("settings", MFD_CLOEXEC);
+            m_fileName = QStringLiteral("/proc/self/fd/%1").arg(m_memoryFile);
+            fd = m_memoryFile < 0 ? -1 : ::fcntl(m_memoryFile, F_DUPFD_CLOEXEC, 0);
+        } else {
+            m_directory =
+                std::make_unique<QTemporaryDir>(settingsDirectory + QStringLiteral("/.settings-XXXXXX"));
+            if (!m_directory->isValid()) {
+                m_error = QStringLiteral("%1: %2").arg(QDir::tempPath(), m_directory->errorString());
+                return;
+            }
+            m_fileName = m_directory->filePath(QStringLiteral("settings.conf"));
+            fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        0600);
+        }
+        int error = fd < 0 ? errno : 0;
+        if (error == 0 && !writeAllTo(fd, contents))
+            error = errno;
+        if (fd >= 0 && ::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error != 0)
+            m_error = QStringLiteral("%1: %2").arg(fileName(), systemErrorText(error));
+    }
+
+    bool ready() const { return m_error.isEmpty(); }
+    //! Why the copy could not be made or read back.
+    QString error() const { return m_error; }
+    ~PrivateCopy()
+    {
+        if (m_memoryFile >= 0)
+            ::close(m_memoryFile);
+    }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    QString fileName() const { return m_fileName; }
+    std::optional<QByteArray> contents()
+    {
+        QFile file(fileName());
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                return bytes;
+        }
+        m_error = QStringLiteral("%1: %2").arg(fileName(), file.errorString());
+        return std::nullopt;
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_directory = std::make_unique<QTemporaryDir>();
+    int m_memoryFile = -1;
+    QString m_fileName;
+    QString m_error;
+};
 
 } // namespace
 
@@ -79,61 +192,153 @@ QString IniSettingsStore::fileName(const QString& application) const
         .filePath(application + QLatin1Char('/') + application + QStringLiteral(".conf"));
 }
 
-QString IniSettingsStore::read(const QString& application, const QString& section, const QString& key)
+// Opened once, never waiting: a FIFO opened without blocking has no writer to wait for, and only a
+// regular file is read, from the descriptor that was opened, so nothing can be swapped in between.
+IniSettingsStore::Entry IniSettingsStore::openEntry(const QByteArray& path)
+{
+    QByteArray current = path;
+    for (int link = 0; link <= MaxLinks; ++link) {
+        aboutToOpen(current);
+        const int fd = ::open(current.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ELOOP) {
+                const QByteArray target = linkTarget(current);
+                if (!target.isEmpty())
+                    current = target;
+                continue; // no longer a link: opened again as it is now
+            }
+            if (error == ENOENT || error == ENOTDIR)
+                return {link == 0 && error == ENOENT ? Entry::Missing : Entry::Replaced, path, {}, 0, error};
+            if (error == ENXIO) // a socket
+                return {Entry::Replaced, path, {}, 0, error};
+            return {Entry::Unreadable, path, {}, 0, error};
+        }
+        struct stat status = {};
+        Entry entry{Entry::Replaced, path, {}, 0, 0};
+        if (::fstat(fd, &status) != 0) {
+            entry = {Entry::Unreadable, path, {}, 0, errno};
+        } else if (S_ISREG(status.st_mode)) {
+            entry = {Entry::File, current, {}, status.st_mode & 07777, 0};
+            if (!readAllOf(fd, entry.contents))
+                entry = {Entry::Unreadable, path, {}, 0, errno};
+        } else if (S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+            // Neither read nor written: a device may be endless.
+            entry = {Entry::Untouched, path, {}, 0, 0};
+        }
+        ::close(fd);
+        return entry;
+    }
+    return {Entry::Replaced, path, {}, 0, ELOOP};
+}
+
+SettingsValues IniSettingsStore::readAll(const QString& application, const QString& section)
 {
     // Whatever Qt could parse counts, whatever the status: a file with malformed lines (FormatError)
     // costs those lines only, and one that cannot be read has no keys.
-    const QString file = fileName(application);
-    if (entryAt(QFile::encodeName(file)) != Entry::File)
+    const Entry entry = openEntry(QFile::encodeName(fileName(application)));
+    if (entry.kind != Entry::File)
         return {};
-    const QSettings settings(file, QSettings::IniFormat);
-    return textOf(settings.value(settingsKey(section, key)));
+    const PrivateCopy copy(entry.contents, PrivateCopy::Reading,
+                           QFileInfo(fileName(application)).absolutePath());
+    if (!copy.ready()) {
+        qCWarning(chimlarkSettings, "settings not read: %s cannot be copied to be parsed (%s)",
+                  qPrintable(fileName(application)), qPrintable(copy.error()));
+        return {};
+    }
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    settings.beginGroup(section);
+    SettingsValues values;
+    const QStringList keys = settings.childKeys();
+    for (const QString& key : keys)
+        values.insert(key, textOf(settings.value(key)));
+    return values;
 }
 
-void IniSettingsStore::save(const QString& application, const QString& section, const QString& key,
-                            const QString& text)
+void IniSettingsStore::saveAll(const QString& application, const QString& section,
+                               const SettingsValues& values)
 {
     const QString file = fileName(application);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    const QByteArray path = QFile::encodeName(file);
-    switch (entryAt(path)) {
+    // The configuration directory may not exist yet, nor its parent (a first run).
+    const QString directory = QFileInfo(file).absolutePath();
+    QDir().mkpath(QFileInfo(directory).absolutePath());
+    const int made = ::mkdir(QFile::encodeName(directory).constData(), 0777) == 0 ? 0 : errno;
+    if (made != 0 && made != EEXIST) {
+        qCWarning(chimlarkSettings, "settings not saved: the folder %s cannot be made (%s)",
+                  qPrintable(directory), qPrintable(systemErrorText(made)));
+        return;
+    }
+    const Entry entry = openEntry(QFile::encodeName(file));
+    switch (entry.kind) {
     case Entry::Untouched:
         qCWarning(chimlarkSettings, "settings not saved: %s is not a file", qPrintable(file));
         return;
-    case Entry::Replaced:
-        // Qt would write through a link, onto whatever it names: the entry itself goes.
-        if (::unlink(path.constData()) != 0) {
-            qCWarning(chimlarkSettings, "settings not saved: %s cannot be replaced", qPrintable(file));
-            return;
-        }
-        break;
+    case Entry::Unreadable:
+        // Replaced by a file holding these keys alone, it would lose the others.
+        qCWarning(chimlarkSettings, "settings not saved: %s cannot be read (%s)", qPrintable(file),
+                  qPrintable(systemErrorText(entry.error)));
+        return;
     case Entry::Missing:
+    case Entry::Replaced:
     case Entry::File:
         break;
     }
-    QSettings settings(file, QSettings::IniFormat);
-    if (settings.status() == QSettings::AccessError) {
-        // An existing file that cannot be read would be replaced by one holding this key alone
-        // (or an earlier save of this run could not be written either).
-        qCWarning(chimlarkSettings, "settings not saved: %s cannot be read", qPrintable(file));
+
+    PrivateCopy copy(entry.contents, PrivateCopy::Writing, directory);
+    std::optional<QByteArray> contents;
+    if (copy.ready()) {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        settings.beginGroup(section);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            settings.setValue(value.key(), storedForm(value.value()));
+        settings.endGroup();
+        settings.sync();
+        if (settings.status() == QSettings::NoError || settings.status() == QSettings::FormatError)
+            contents = copy.contents();
+    }
+    if (!contents) {
+        qCWarning(chimlarkSettings, "settings not saved: the new contents of %s cannot be made (%s)",
+                  qPrintable(file),
+                  qPrintable(copy.ready() ? QStringLiteral("not written by Qt") : copy.error()));
         return;
     }
-    // Written to a temporary file and renamed over the old one, never in place: a failed
-    // write keeps the previous file.
-    settings.setAtomicSyncRequired(true);
-    const QString name = settingsKey(section, key);
-    const QVariant previous = settings.value(name);
-    settings.setValue(name, storedForm(text));
-    settings.sync();
-    if (settings.status() == QSettings::NoError || settings.status() == QSettings::FormatError)
-        return;
-    qCWarning(chimlarkSettings, "settings not saved: %s cannot be written", qPrintable(file));
-    // Qt keeps the unwritten value in its per-process cache of the file, where later reads would
-    // find it: put back what the file holds.
-    if (previous.isValid())
-        settings.setValue(name, previous);
-    else
-        settings.remove(name);
+    const int error = replaceFile(entry, *contents);
+    if (error != 0)
+        qCWarning(chimlarkSettings, "settings not saved: %s cannot be written (%s)", qPrintable(file),
+                  qPrintable(systemErrorText(error)));
+}
+
+// A new file beside the old one, renamed over it: a failed write keeps the previous file, and
+// nothing is written through a link or into a FIFO. Its mode is the old file's.
+int IniSettingsStore::replaceFile(const Entry& entry, const QByteArray& contents)
+{
+    const QByteArray directory = directoryOf(entry.path);
+    const QByteArray base = entry.path.mid(entry.path.lastIndexOf('/') + 1);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary =
+            directory + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    int error = 0;
+    if (entry.kind == Entry::File && ::fchmod(fd, entry.mode) != 0)
+        error = errno;
+    if (error == 0 && !writeAllTo(fd, contents))
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), entry.path.constData()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.constData());
+    return error;
 }
 
 } // namespace chimlark

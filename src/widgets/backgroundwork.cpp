@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/backgroundwork.h"
 
+#include "core/logging.h"
 #include "widgets/inputblocker.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace chimlark {
@@ -157,15 +159,24 @@ void runInBackground(const std::function<void()>& work, QWidget* allowed)
     QEventLoop loop;
     JobScope job({}, allowed);
     std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Queued to the loop's thread: the quit cannot come before exec() has started.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Queued to the loop's thread: the quit cannot come before exec() has started.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error& error) {
+        // No thread to be had (memory, a limit): the work runs here, the windows unpainted
+        // meanwhile, rather than not at all.
+        qCWarning(chimlarkWindow, "no thread for a job, run on the GUI thread: %s", error.what());
+        work();
+        return;
+    }
     loop.exec();
     worker.join();
     if (failure)

@@ -17,6 +17,8 @@ class TerminationSignalsTest : public QObject
 private slots:
     void signalArrivesInTheEventLoop_data();
     void signalArrivesInTheEventLoop();
+    void signalBeforeTheObjectWaitsForIt_data();
+    void signalBeforeTheObjectWaitsForIt();
 };
 
 void TerminationSignalsTest::signalArrivesInTheEventLoop_data()
@@ -44,6 +46,26 @@ void TerminationSignalsTest::signalArrivesInTheEventLoop()
     struct sigaction action = {};
     QCOMPARE(::sigaction(signalNumber, nullptr, &action), 0);
     QVERIFY(action.sa_handler == SIG_DFL);
+}
+
+void TerminationSignalsTest::signalBeforeTheObjectWaitsForIt_data()
+{
+    signalArrivesInTheEventLoop_data();
+}
+
+// Caught from the start of the program, before its window and event loop: the signal is told of
+// once the object that tells of it exists, and does not end the process meanwhile.
+void TerminationSignalsTest::signalBeforeTheObjectWaitsForIt()
+{
+    QFETCH(int, signalNumber);
+    QVERIFY(catchTerminationSignals());
+    QCOMPARE(::raise(signalNumber), 0);
+
+    TerminationSignals termination;
+    QSignalSpy received(&termination, &TerminationSignals::received);
+    QVERIFY(received.wait(5000));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toInt(), signalNumber);
 }
 
 CHIMLARK_CORE_TEST_MAIN(TerminationSignalsTest)

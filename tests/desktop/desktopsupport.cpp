@@ -192,6 +192,19 @@ QList<unsigned long> XServer::unmanagedWindows()
     return windows;
 }
 
+QList<unsigned long> XServer::rootChildren()
+{
+    QList<unsigned long> windows;
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screenRoot()), nullptr));
+    if (!tree)
+        return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        windows.append(children[i]);
+    return windows;
+}
+
 QString XServer::title(unsigned long window)
 {
     const QByteArray name = property(window, "_NET_WM_NAME");

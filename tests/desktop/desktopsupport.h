@@ -39,6 +39,8 @@ public:
     QList<unsigned long> managedWindows();
     //! The mapped windows that bypass the window manager (menus, tooltips), children of the root.
     QList<unsigned long> unmanagedWindows();
+    //! Every child of the root, mapped or not: a window as soon as its program has made it.
+    QList<unsigned long> rootChildren();
     QString title(unsigned long window);
     unsigned long transientFor(unsigned long window);
     //! The window that stands for the program's group of windows (WM_CLIENT_LEADER).

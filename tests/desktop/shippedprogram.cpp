@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace chimlark::test {
@@ -174,6 +175,14 @@ bool ShippedProgram::start(const QStringList& arguments)
         } else {
             program = programArguments.takeFirst();
         }
+    }
+    if (!m_limits.isEmpty()) {
+        m_process.setChildProcessModifier([limits = m_limits] {
+            for (const auto& [resource, value] : limits) {
+                const rlimit limit{rlim_t(value), rlim_t(value)};
+                ::setrlimit(__rlimit_resource(resource), &limit);
+            }
+        });
     }
     m_process.start(program, programArguments);
     if (!m_process.waitForStarted(5000)) {

@@ -53,6 +53,8 @@ public:
     //! Runs the program without the power to override file permissions, as a user's would.
     void withoutFileOverride() { m_unprivileged = true; }
     void removeFromEnvironment(const QString& name) { m_removed.append(name); }
+    //! Starts it with a resource's soft and hard limits at value (setrlimit), as prlimit does.
+    void limitResource(int resource, unsigned long long value) { m_limits.append({resource, value}); }
 
     //! Starts it; false when its volumes cannot be made or mounted here (the reason in skipReason).
     bool start(const QStringList& arguments = {});
@@ -89,6 +91,7 @@ private:
     QString m_launcher;
     QList<ProgramVolume> m_volumes;
     QStringList m_removed;
+    QList<std::pair<int, unsigned long long>> m_limits;
     bool m_unprivileged = false;
     QString m_skipReason;
     QProcess m_process;

@@ -70,6 +70,7 @@ enum class Dropped
     UnavailableDriveAtStartUp,
     NoWaveFileAtStartUp,
     SettingsNotWritten,
+    SettingsNotWrittenAtExit,
 };
 
 QTreeWidgetItem* itemFor(DirListBox& list, const QString& path)
@@ -144,6 +145,9 @@ void DroppedErrorLogTest::aDroppedErrorIsLoggedOnce_data()
         << Dropped::NoWaveFileAtStartUp << QStringLiteral("chimlark.window") << int(QtInfoMsg);
     QTest::newRow("settings write fails")
         << Dropped::SettingsNotWritten << QStringLiteral("chimlark.settings") << int(QtWarningMsg);
+    // Every key of the window in one write, and the one line says what failed.
+    QTest::newRow("settings write fails at exit")
+        << Dropped::SettingsNotWrittenAtExit << QStringLiteral("chimlark.settings") << int(QtWarningMsg);
 }
 
 void DroppedErrorLogTest::aDroppedErrorIsLoggedOnce()
@@ -223,6 +227,17 @@ void DroppedErrorLogTest::aDroppedErrorIsLoggedOnce()
             Unprivileged nobody;
             store->save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"),
                         QStringLiteral("CopyDirectory"), QStringLiteral("/after"));
+        };
+        break;
+    }
+    case Dropped::SettingsNotWrittenAtExit: {
+        m_f->saveSetting(QStringLiteral("InitDirectory"), m_music);
+        frmChimlark32& w = m_f->start();
+        setMode(QFileInfo(m_f->settingsFile()).absolutePath(), 0555);
+        expected = m_f->settingsFile() + QStringLiteral(" cannot be written (") + systemErrorText(EACCES);
+        drop = [&w] {
+            Unprivileged nobody;
+            w.close();
         };
         break;
     }

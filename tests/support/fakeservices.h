@@ -30,10 +30,12 @@ class FakeSound : public SoundService
 {
 public:
     void play(const QString& path) override;
+    void stop() override { ++stops; }
     //! The real summary: the header is read as the program reads it.
     QString formatSummary(const QString& path) override;
 
     QStringList played;
+    int stops = 0;
     std::function<void(const QString& path)> onPlay;
 };
 

@@ -82,6 +82,28 @@ struct stat lstatOf(const QString& path)
     return result;
 }
 
+//! A store whose settings file becomes a FIFO between the look at it and its opening, as another
+//! process may swap one in at any moment.
+class RacedStore : public IniSettingsStore
+{
+public:
+    using IniSettingsStore::IniSettingsStore;
+
+protected:
+    void aboutToOpen(const QByteArray& path) override
+    {
+        if (m_swapped)
+            return;
+        m_swapped = true;
+        const QByteArray fifo = path + ".fifo";
+        if (::mkfifo(fifo.constData(), 0644) != 0 || ::rename(fifo.constData(), path.constData()) != 0)
+            qFatal("cannot swap a FIFO in for %s", path.constData());
+    }
+
+private:
+    bool m_swapped = false;
+};
+
 } // namespace
 
 class SettingsStoreTest : public QObject
@@ -97,6 +119,7 @@ private slots:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void savingOneKeyKeepsTheOthers();
+    void savingSeveralKeysKeepsTheRestOfTheFile();
     void applicationsHaveTheirOwnFiles();
     void missingValuesReadEmpty();
     void damagedFileKeepsWhatCanBeRead_data();
@@ -109,6 +132,9 @@ private slots:
     void settingsThatAreNotAFile_data();
     void settingsThatAreNotAFile();
     void linkToAFileIsFollowed();
+    void noTemporaryDirectory();
+    void fileSwappedForAFifo_data();
+    void fileSwappedForAFifo();
 
 private:
     QString settingsDirectory() const { return m_dir->filePath(QStringLiteral("config/Chimlark32")); }
@@ -204,6 +230,27 @@ void SettingsStoreTest::savingOneKeyKeepsTheOthers()
              QStringLiteral("/home/user/music"));
     QCOMPARE(store().read(application, section, QStringLiteral("CopyDirectory")),
              QStringLiteral("/home/user/copies"));
+}
+
+// Other sections and keys come through as they were, and the file keeps its mode.
+void SettingsStoreTest::savingSeveralKeysKeepsTheRestOfTheFile()
+{
+    m_dir->createFile(QStringLiteral("config/Chimlark32/Chimlark32.conf"),
+                      savedFile + "\n[Other]\nkept=\"a, b\"\n");
+    setMode(settingsFile(), 0640);
+
+    store().saveAll(application, section,
+                    {{QStringLiteral("FormLocationTop"), QStringLiteral("15")},
+                     {QStringLiteral("InitDirectory"), QStringLiteral("/music")}});
+
+    QCOMPARE(fileContents(), QByteArray("[Other]\nkept=\"a, b\"\n\n"
+                                        "[StartUp]\n"
+                                        "CopyDirectory=/home/user/copies\n"
+                                        "FormLocationLeft=1200\n"
+                                        "FormLocationTop=15\n"
+                                        "InitDirectory=/music\n"));
+    QCOMPARE(lstatOf(settingsFile()).st_mode & 07777, mode_t(0640));
+    QCOMPARE(entriesOf(settingsDirectory()), QStringList{QStringLiteral("Chimlark32.conf")});
 }
 
 void SettingsStoreTest::applicationsHaveTheirOwnFiles()
@@ -453,6 +500,60 @@ void SettingsStoreTest::linkToAFileIsFollowed()
     QVERIFY(m_dir->contents(QStringLiteral("dotfiles/Chimlark32.conf")).contains("InitDirectory=/music"));
     QVERIFY(m_dir->contents(QStringLiteral("dotfiles/Chimlark32.conf"))
                 .contains("CopyDirectory=/home/user/copies"));
+}
+
+// The file is parsed from a private copy; without a temporary directory the copy goes elsewhere,
+// and nothing of it stays beside the settings.
+void SettingsStoreTest::noTemporaryDirectory()
+{
+    writeSavedFile();
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_dir->filePath(QStringLiteral("gone"))));
+    const QString read = store().read(application, section, QStringLiteral("InitDirectory"));
+    store().save(application, section, QStringLiteral("FormLocationTop"), QStringLiteral("15"));
+    if (temporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporary);
+
+    QCOMPARE(read, QStringLiteral("/home/user/music"));
+    QCOMPARE(store().read(application, section, QStringLiteral("FormLocationTop")), QStringLiteral("15"));
+    QCOMPARE(store().read(application, section, QStringLiteral("CopyDirectory")),
+             QStringLiteral("/home/user/copies"));
+    QCOMPARE(entriesOf(settingsDirectory()), QStringList{QStringLiteral("Chimlark32.conf")});
+}
+
+void SettingsStoreTest::fileSwappedForAFifo_data()
+{
+    QTest::addColumn<bool>("saving"); // else reading
+
+    QTest::newRow("read at start-up") << false;
+    QTest::newRow("save at exit") << true;
+}
+
+// What was a file when looked at is a FIFO when opened: nothing waits for a writer that never comes.
+void SettingsStoreTest::fileSwappedForAFifo()
+{
+    QFETCH(bool, saving);
+    writeSavedFile();
+
+    const int result = inChild([&] {
+        RacedStore raced(m_dir->filePath(QStringLiteral("config")));
+        if (saving)
+            raced.save(application, section, QStringLiteral("InitDirectory"), QStringLiteral("/music"));
+        else if (!raced.read(application, section, QStringLiteral("InitDirectory")).isEmpty())
+            return 1;
+        return 0;
+    });
+
+    QVERIFY2(result != -1, "the settings store hung on the FIFO");
+    QCOMPARE(result, 0);
+    if (saving) {
+        QVERIFY(S_ISREG(lstatOf(settingsFile()).st_mode));
+        QCOMPARE(store().read(application, section, QStringLiteral("InitDirectory")),
+                 QStringLiteral("/music"));
+    }
+    QCOMPARE(entriesOf(settingsDirectory()), QStringList{QStringLiteral("Chimlark32.conf")});
 }
 
 CHIMLARK_TEST_MAIN(SettingsStoreTest)
