@@ -9,8 +9,9 @@
 // call, or from the start of paplay. Both go through the same sink and the same recording, whose
 // own latency (about 10 ms blocks) is in both figures alike.
 
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "services/beepservice.h"
+#include "services/soundservice.h"
 #include "wavebytes.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ void escapeAfter(int milliseconds, QObject* target)
     });
 }
 
-std::optional<double> serviceFirstSound(chimlark::QtSoundService& sound, FirstSoundWatch& watch,
+std::optional<double> serviceFirstSound(chimlark::SoundService& sound, FirstSoundWatch& watch,
                                         const QString& path, QObject* target, int stopAfterMs)
 {
     watch.arm();
@@ -251,7 +252,8 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    chimlark::QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundOwner;
     QObject target;
     FirstSoundWatch watch(monitor);
     const qint64 coldKb = statusKb("VmRSS:");

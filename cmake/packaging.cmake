@@ -123,7 +123,7 @@ set(_chimlark_runtime_depends
     qt6-translations-l10n
     libqt6gui6
     libqt6widgets6
-    libqt6multimedia6)
+    libpulse0)
 find_program(CHIMLARK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CHIMLARK_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

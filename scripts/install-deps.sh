@@ -7,13 +7,13 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang-format clang-tidy
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
     libsndfile1-dev libglib2.0-dev libfontconfig-dev
     e2fsprogs mount
     # Recorders' cards in the tests: exFAT images mounted through FUSE, FAT32 where the kernel has vfat.
     exfatprogs exfat-fuse dosfstools
     fonts-ipafont-gothic fonts-noto-cjk
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils libpulse-dev
     libbenchmark-dev
     xvfb xauth
     clang libclang-rt-14-dev

@@ -79,7 +79,7 @@ make_xdg_runtime_dir() {
 # Records everything the null sink $CHIMLARK_TEST_SINK plays, for the whole run, into
 # $CHIMLARK_TEST_MONITOR (raw s16le, 48000 Hz, 2 channels); stopped with the servers.
 record_sink_monitor() {
-    parec --latency-msec=10 -d "$CHIMLARK_TEST_SINK.monitor" --format=s16le --rate=48000 --channels=2 \
+    parec --latency-msec=200 -d "$CHIMLARK_TEST_SINK.monitor" --format=s16le --rate=48000 --channels=2 \
         </dev/null >"$CHIMLARK_TEST_MONITOR" 2>"$runtime/parec.log" &
     track_server $!
 }

@@ -31,6 +31,7 @@ class SilentSound : public chimlark::SoundService
 {
 public:
     void play(const QString&) override {}
+    void stop() override {}
     QString formatSummary(const QString&) override { return {}; }
 };
 

@@ -165,6 +165,13 @@ void DeferredSoundService::play(const QString& path)
         m_beep.beep();
 }
 
+void DeferredSoundService::stop()
+{
+    // Nothing plays unless the real service was made.
+    if (m_real)
+        m_real->stop();
+}
+
 QString DeferredSoundService::formatSummary(const QString& path)
 {
     SoundService* service = real();

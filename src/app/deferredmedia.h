@@ -62,6 +62,7 @@ public:
     explicit DeferredSoundService(BeepService& beep) : m_beep(beep) {}
 
     void play(const QString& path) override;
+    void stop() override;
     QString formatSummary(const QString& path) override;
     void prepare();
 

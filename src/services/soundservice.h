@@ -18,6 +18,11 @@ public:
     //! Reports nothing and never throws.
     virtual void play(const QString& path) = 0;
 
+    //! Ends the playback under way as Escape does (the short fade, then silence) and makes the
+    //! waiting play call return; does nothing when nothing plays. Called on the GUI thread while
+    //! the play call waits.
+    virtual void stop() = 0;
+
     //! What the file list tells of the file when it is hovered: its length, rate and sample size,
     //! or that it cannot be played. Reads the header only; never throws.
     virtual QString formatSummary(const QString& path) = 0;
