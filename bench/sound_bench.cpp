@@ -13,6 +13,7 @@
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "wavebytes.h"
+#include "widgets/backgroundwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,7 +164,10 @@ std::optional<double> serviceFirstSound(chimlark::SoundService& sound, FirstSoun
     if (stopAfterMs > 0)
         escapeAfter(stopAfterMs, target);
     const auto start = Clock::now();
-    sound.play(path);
+    {
+        const chimlark::JobScope job([&sound] { sound.stop(); });
+        sound.play(path);
+    }
     const auto when = watch.wait(std::chrono::milliseconds(100));
     if (!when)
         return std::nullopt;

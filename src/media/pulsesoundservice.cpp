@@ -5,7 +5,6 @@
 #include "decoder/wavedecoder.h"
 #include "decoder/waveinfo.h"
 #include "services/beepservice.h"
-#include "widgets/backgroundwork.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -602,10 +601,9 @@ void PulseSoundService::play(const QString& path)
         // The next file is most likely of the same kind.
         m_server->prepare(spec, map);
     }
-    if (playback.result == Playback::Result::Running) {
-        const JobScope job([this] { stop(); });
+    // The caller holds the windows' input meanwhile (and calls stop() on Escape).
+    if (playback.result == Playback::Result::Running)
         waiting.exec();
-    }
     {
         const Server::Lock lock(m_server->loop());
         m_server->current = nullptr;

@@ -5,6 +5,7 @@
 #include "soundfiles.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgets/backgroundwork.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -207,20 +209,21 @@ QString describe(const Sound& sound)
 //! that a gap, a step or a fade shows frame by frame. The pitch sweeps upwards, so that a block
 //! played twice or skipped cannot line up with the source again.
 std::vector<std::array<float, 2>> writeQuadratureSweep(const QString& path, double seconds,
-                                                       double amplitude = 0.5)
+                                                       double amplitude = 0.5,
+                                                       int sampleRate = MonitorCapture::rate)
 {
-    const auto count = std::size_t(std::llround(seconds * MonitorCapture::rate));
+    const auto count = std::size_t(std::llround(seconds * sampleRate));
     std::vector<std::array<float, 2>> frames(count);
     std::vector<float> interleaved(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        const double t = double(i) / MonitorCapture::rate;
+        const double t = double(i) / sampleRate;
         const double phase = 2 * M_PI * (300 * t + 200 * t * t);
         frames[i] = {float(amplitude * std::sin(phase)), float(amplitude * std::cos(phase))};
         interleaved[2 * i] = frames[i][0];
         interleaved[2 * i + 1] = frames[i][1];
     }
     SF_INFO info{};
-    info.samplerate = MonitorCapture::rate;
+    info.samplerate = sampleRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
@@ -320,8 +323,11 @@ private slots:
     void longFilePlaysEverySample();
     void measuresThroughServerSilences_data();
     void measuresThroughServerSilences();
+    void heardWholeAndUnbroken_data();
+    void heardWholeAndUnbroken();
     void stepsPlayEachWhole_data();
     void stepsPlayEachWhole();
+    void escapeFadesOut_data();
     void escapeFadesOut();
     void escapeStopsAtOnce_data();
     void escapeStopsAtOnce();
@@ -335,6 +341,7 @@ private slots:
     void corpusPlaysOrIsRefused();
     void noServerBeepsAtOnce();
     void noServerChild();
+    void vanishedServerBeeps();
 
 private:
     bool haveServer() const { return !qEnvironmentVariableIsEmpty("PULSE_SERVER") && m_capture.isValid(); }
@@ -379,7 +386,11 @@ Take SoundServiceTest::play(const QString& path)
     take.before = std::max(m_lastReturned, m_capture.position() - MonitorCapture::bytes(0.06));
     QElapsedTimer timer;
     timer.start();
-    m_sound->play(path);
+    {
+        // As the window plays it: a job, which Escape stops.
+        const JobScope job([this] { m_sound->stop(); });
+        m_sound->play(path);
+    }
     take.elapsedMs = timer.elapsed();
     take.returned = m_capture.position();
     m_lastReturned = take.returned;
@@ -598,6 +609,56 @@ void SoundServiceTest::measuresThroughServerSilences()
     QCOMPARE(sounding.gaps, silences.size());
 }
 
+void SoundServiceTest::heardWholeAndUnbroken_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("seconds");
+    const int pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const int pcm24 = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    const int pcm32 = SF_FORMAT_WAV | SF_FORMAT_PCM_32;
+    const int pcm8 = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    const int float32 = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    QTest::newRow("0.05 s, 16 bit, 48 kHz") << pcm16 << 48000 << 2 << 0.05;
+    QTest::newRow("0.05 s, float, 44.1 kHz mono") << float32 << 44100 << 1 << 0.05;
+    QTest::newRow("0.1 s, 24 bit, 48 kHz mono") << pcm24 << 48000 << 1 << 0.1;
+    QTest::newRow("0.1 s, 16 bit, 44.1 kHz") << pcm16 << 44100 << 2 << 0.1;
+    QTest::newRow("0.5 s, float, 48 kHz") << float32 << 48000 << 2 << 0.5;
+    QTest::newRow("0.5 s, 8 bit, 44.1 kHz mono") << pcm8 << 44100 << 1 << 0.5;
+    QTest::newRow("1.2 s, 32 bit, 48 kHz") << pcm32 << 48000 << 2 << 1.2;
+    QTest::newRow("1.2 s, 16 bit, 44.1 kHz") << pcm16 << 44100 << 2 << 1.2;
+    QTest::newRow("3 s, 16 bit, 48 kHz") << pcm16 << 48000 << 2 << 3.0;
+    QTest::newRow("3 s, float, 44.1 kHz") << float32 << 44100 << 2 << 3.0;
+}
+
+// What is heard is the file: as long as it within 2 ms, with no silence of a millisecond or more
+// inside, whatever its length, rate and encoding, on either server. (Under PipeWire a last part
+// shorter than the server's cycle once came a cycle late, after a cycle of silence.)
+void SoundServiceTest::heardWholeAndUnbroken()
+{
+    if (!haveServer())
+        QSKIP("needs the private sound server");
+    QFETCH(int, format);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    QFETCH(double, seconds);
+    const QString path = m_dir->filePath(QStringLiteral("tone.wav"));
+    writeTone(path, format, sampleRate, channels, std::llround(seconds * sampleRate), 440);
+
+    const Take take = play(path);
+    QCOMPARE(m_beep.count, 0);
+    const Sound sound = findSound(take.samples);
+    const Sounding sounding = measureSounding(take.samples, MonitorCapture::rate);
+    const QString what = QStringLiteral("%1; sounding %2 s, %3 gaps")
+                             .arg(describe(sound))
+                             .arg(sounding.seconds, 0, 'f', 4)
+                             .arg(sounding.gaps);
+    QVERIFY2(sound.found, qPrintable(what));
+    QVERIFY2(std::abs(sound.length() - seconds) < 0.002, qPrintable(what));
+    QCOMPARE(sounding.gaps, 0);
+}
+
 void SoundServiceTest::stepsPlayEachWhole_data()
 {
     QTest::addColumn<Steps>("steps");
@@ -650,17 +711,26 @@ void SoundServiceTest::stepsPlayEachWhole()
     }
 }
 
-// Escape lowers the sound to silence over a few milliseconds: no frame steps down by more than the
-// fade's own slope, and the fall from full to silent is short.
+void SoundServiceTest::escapeFadesOut_data()
+{
+    QTest::addColumn<int>("sampleRate");
+    QTest::newRow("48 kHz") << 48000;
+    QTest::newRow("44.1 kHz") << 44100;
+}
+
+// Escape lowers the sound to silence over a few milliseconds: the sound's envelope is steady, so
+// no frame may step by more than the fade's own slope, nor the fade be split by a silence; the
+// fall from full to silent is short.
 void SoundServiceTest::escapeFadesOut()
 {
     if (!haveServer())
         QSKIP("needs the private PulseAudio server");
+    QFETCH(int, sampleRate);
     InputTarget target;
     target.show();
     QVERIFY(QTest::qWaitForWindowExposed(&target));
     const QString path = m_dir->filePath(QStringLiteral("long.wav"));
-    writeQuadratureSweep(path, 3);
+    writeQuadratureSweep(path, 3, 0.5, sampleRate);
     QTimer::singleShot(300, &target, [&] { QTest::keyClick(target.windowHandle(), Qt::Key_Escape); });
 
     const Take take = play(path);
@@ -1000,6 +1070,53 @@ void SoundServiceTest::noServerChild()
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(m_beep.count, 1);
     QVERIFY2(elapsed < 250, qPrintable(QString::number(elapsed)));
+}
+
+// A server that goes away mid-play ends the call with the warning sound, long before the file would
+// have ended. A PulseAudio server of the test's own, killed 0.3 s into a 3 s file.
+void SoundServiceTest::vanishedServerBeeps()
+{
+    if (!qEnvironmentVariableIsEmpty("CHIMLARK_SOUND_CHILD"))
+        QSKIP("run by the parent");
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        QSKIP("needs pulseaudio");
+    const QString socket = m_dir->filePath(QStringLiteral("native"));
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_dir->createDirectory(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->createDirectory(QStringLiteral("run")));
+    server.setProcessEnvironment(environment);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("pulseaudio"),
+                 {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                  QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                  QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=0"),
+                  QStringLiteral("-L"), QStringLiteral("module-null-sink"), QStringLiteral("-L"),
+                  QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+    QVERIFY(server.waitForStarted());
+    const QString address = QStringLiteral("unix:") + socket;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return QProcess::execute(QStringLiteral("pactl"),
+                                     {QStringLiteral("-s"), address, QStringLiteral("info")}) == 0;
+        },
+        10000));
+    const QByteArray before = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", address.toLocal8Bit());
+    PulseSoundService sound(m_beep);
+    if (before.isEmpty())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", before);
+    const QString path = m_dir->createWave(QStringLiteral("tone.wav"), 3, 440, 48000);
+    QTimer::singleShot(300, &server, [&server] { server.kill(); });
+    QElapsedTimer timer;
+    timer.start();
+    sound.play(path);
+    const qint64 elapsed = timer.elapsed();
+    server.waitForFinished();
+    QCOMPARE(m_beep.count, 1);
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
 }
 
 CHIMLARK_TEST_MAIN(SoundServiceTest)
