@@ -5,7 +5,6 @@
 #include "app/commandline.h"
 #include "app/deferredmedia.h"
 #include "app/displayplatform.h"
-#include "app/soundidentity.h"
 #include "app/translations.h"
 #include "core/terminationsignals.h"
 #include "main_window/frmchimlark32.h"
@@ -102,7 +101,6 @@ int runApplication(int argc, char** argv)
         print(stderr, commandLine.message + QLatin1Char('\n'));
 
     chooseDisplayPlatform();
-    nameSoundStreams();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chimlark32"));
     QApplication::setApplicationVersion(QStringLiteral(CHIMLARK_VERSION));

@@ -1035,7 +1035,7 @@ void SoundServiceTest::corpusPlaysOrIsRefused()
 }
 
 // Without a sound server the call returns at once with the warning sound. Played in a child
-// process, whose first use of Qt Multimedia meets a server that is not there.
+// process, whose first connection meets a server that is not there.
 void SoundServiceTest::noServerBeepsAtOnce()
 {
     if (!qEnvironmentVariableIsEmpty("CHIMLARK_SOUND_CHILD"))
