@@ -99,6 +99,26 @@ struct Playback
     pa_time_event* deadline = nullptr;
     Result result = Result::Running;
     std::function<void()> ended; //!< called once, on the sound server's thread
+    //! The requests whose answers would call back into this play.
+    std::vector<pa_operation*> pending;
+
+    bool keep(pa_operation* operation)
+    {
+        if (operation == nullptr)
+            return false;
+        pending.push_back(operation);
+        return true;
+    }
+
+    //! Answers still due for a closed stream would come once this is gone.
+    void cancelPending()
+    {
+        for (pa_operation* operation : pending) {
+            pa_operation_cancel(operation);
+            pa_operation_unref(operation);
+        }
+        pending.clear();
+    }
 
     float* ringAt(std::int64_t frame)
     {
@@ -150,8 +170,7 @@ struct Playback
                 finish(decoder.failed() ? Result::Unplayable : Result::NothingToPlay);
                 return;
             }
-            if (pa_operation* drain = pa_stream_drain(stream, &Playback::drained, this))
-                pa_operation_unref(drain);
+            keep(pa_stream_drain(stream, &Playback::drained, this));
         }
     }
 
@@ -185,9 +204,7 @@ struct Playback
         if (result != Result::Running || stopping)
             return;
         stopping = true;
-        if (pa_operation* update = pa_stream_update_timing_info(stream, &Playback::timed, this))
-            pa_operation_unref(update);
-        else
+        if (!keep(pa_stream_update_timing_info(stream, &Playback::timed, this)))
             finish(Result::Played);
     }
 
@@ -225,7 +242,7 @@ struct Playback
         const std::int64_t end = std::min(from + fadeFrames, limit);
         for (std::int64_t frame = from; frame < end; ++frame) {
             const std::int64_t i = frame - from;
-            const float gain = float(double(fadeFrames - i) / double(fadeFrames + 1));
+            const auto gain = float(double(fadeFrames - i) / double(fadeFrames + 1));
             const float* source = ringAt(frame);
             for (int c = 0; c < channels; ++c)
                 fade[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = source[c] * gain;
@@ -235,8 +252,7 @@ struct Playback
                             from * std::int64_t(frameBytes), PA_SEEK_ABSOLUTE);
         if (!keepsQueueBeyondWrite) {
             written = end;
-            if (pa_operation* drain = pa_stream_drain(stream, &Playback::drained, this))
-                pa_operation_unref(drain);
+            keep(pa_stream_drain(stream, &Playback::drained, this));
             return;
         }
         if (written > end) {
@@ -609,6 +625,7 @@ void PulseSoundService::play(const QString& path)
         m_server->current = nullptr;
         playback.ended = nullptr;
         playback.finish(Playback::Result::Played);
+        playback.cancelPending();
         Server::close(playback.stream);
         playback.stream = nullptr;
     }
