@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -202,6 +203,19 @@ QString describe(const Sound& sound)
         .arg(sound.end, 0, 'f', 3)
         .arg(sound.frequency, 0, 'f', 1)
         .arg(sound.peak, 0, 'f', 3);
+}
+
+//! Runs the call and tells whether it waited in an event loop: a timer due at once, started just
+//! before, has fired. A call that refuses a file at once never does.
+bool waitedInLoop(const std::function<void()>& call)
+{
+    bool fired = false;
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, [&fired] { fired = true; });
+    due.start(0);
+    call();
+    return fired;
 }
 
 //! A stereo file whose left channel is a sine and whose right one the matching cosine, at the
@@ -923,12 +937,10 @@ void SoundServiceTest::unplayableBeepsAtOnce()
         m_dir->createFile(QStringLiteral("x.wav"), waveHeader(1, 1, 44100, 16, 0));
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    m_sound->play(path);
-    const qint64 elapsed = timer.elapsed();
+    // At once: the call never waits for the sound server.
+    const bool waited = waitedInLoop([&] { m_sound->play(path); });
     QCOMPARE(m_beep.count, beeps);
-    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    QVERIFY(!waited);
 }
 
 void SoundServiceTest::generatedCorpusPlaysOrIsRefused_data()
@@ -966,7 +978,7 @@ void SoundServiceTest::generatedCorpusPlaysOrIsRefused()
 
     QElapsedTimer timer;
     timer.start();
-    m_sound->play(path);
+    const bool waited = waitedInLoop([&] { m_sound->play(path); });
     const qint64 elapsed = timer.elapsed();
     if (kind == QLatin1String("valid"))
         QCOMPARE(m_beep.count, 0);
@@ -974,7 +986,7 @@ void SoundServiceTest::generatedCorpusPlaysOrIsRefused()
         QCOMPARE(m_beep.count, 1);
     QVERIFY(m_beep.count <= 1);
     if (m_beep.count == 1)
-        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+        QVERIFY(!waited);
     else
         // Every file of the corpus holds well under a second of sound at 8000 Hz.
         QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
@@ -1023,13 +1035,13 @@ void SoundServiceTest::corpusPlaysOrIsRefused()
 
     QElapsedTimer timer;
     timer.start();
-    m_sound->play(path);
+    const bool waited = waitedInLoop([&] { m_sound->play(path); });
     const qint64 elapsed = timer.elapsed();
     if (mustPlay)
         QCOMPARE(m_beep.count, 0);
     QVERIFY(m_beep.count <= 1);
     if (m_beep.count == 1)
-        QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+        QVERIFY(!waited);
     else
         QVERIFY2(elapsed < seconds * 1000 + 1000, qPrintable(QString::number(elapsed)));
 }
@@ -1064,12 +1076,9 @@ void SoundServiceTest::noServerChild()
     const QString path = qEnvironmentVariable("CHIMLARK_SOUND_CHILD");
     if (path.isEmpty())
         QSKIP("only run by noServerBeepsAtOnce, in a process of its own");
-    QElapsedTimer timer;
-    timer.start();
-    m_sound->play(path);
-    const qint64 elapsed = timer.elapsed();
+    const bool waited = waitedInLoop([&] { m_sound->play(path); });
     QCOMPARE(m_beep.count, 1);
-    QVERIFY2(elapsed < 250, qPrintable(QString::number(elapsed)));
+    QVERIFY(!waited);
 }
 
 // A server that goes away mid-play ends the call with the warning sound, long before the file would
