@@ -26,8 +26,8 @@ namespace {
 //! What the stream keeps queued: enough to ride out a feed that wakes 100 ms late, more than
 //! twice over. Escape does not wait for it: the fade is written where the server plays next.
 constexpr pa_usec_t queuedUs = 250000;
-//! The server asks for more once this much has room. Under PipeWire it also sets the server's
-//! cycle for the stream, and one cycle is what Escape's fade waits for there.
+//! The server asks for more once this much has room. (Four times as much changed neither the CPU
+//! used under PipeWire nor how soon Escape was heard there.)
 constexpr pa_usec_t requestUs = 10000;
 //! Escape lowers the sound to silence over this long instead of cutting it in one sample.
 constexpr pa_usec_t fadeUs = 6000;
