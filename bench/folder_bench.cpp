@@ -12,8 +12,9 @@
 #include "benchfolder.h"
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "media/widgetbeepservice.h"
+#include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
 #include "system/systemvolumeservice.h"
@@ -128,7 +129,8 @@ int main(int argc, char** argv)
     chimlark::IniSettingsStore settings(config.path());
     chimlark::PosixFileService files{chimlark::moveToTrashWithGio};
     chimlark::WidgetBeepService beep;
-    chimlark::QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundOwner;
     chimlark::BrowserHelpService help;
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;

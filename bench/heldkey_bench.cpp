@@ -24,7 +24,7 @@
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "media/widgetbeepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
@@ -333,7 +333,8 @@ int main(int argc, char** argv)
                   home.filePath(QStringLiteral("music/")));
     PosixFileService files(chimlark::moveToTrashWithGio);
     WidgetBeepService beep;
-    QtSoundService realSound(beep);
+    const std::unique_ptr<chimlark::SoundService> realSoundOwner = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& realSound = *realSoundOwner;
     TimedSound sound(realSound);
     BrowserHelpService help;
     WidgetMessageBoxService messages;

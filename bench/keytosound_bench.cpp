@@ -10,8 +10,9 @@
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "media/widgetbeepservice.h"
+#include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
 #include "system/systemvolumeservice.h"
@@ -120,7 +121,8 @@ int main(int argc, char** argv)
                   home.filePath(QStringLiteral("music/")));
     PosixFileService files(chimlark::moveToTrashWithGio);
     WidgetBeepService beep;
-    QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundOwner;
     BrowserHelpService help;
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;

@@ -10,8 +10,9 @@
 // A single pair's ratio moves by a third from run to run on a shared machine: the two are played
 // in turn, several pairs, each pair in the other order from the last, and the median ratio given.
 
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "services/beepservice.h"
+#include "services/soundservice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,7 +118,7 @@ struct Figures
     double steadyPercent() const { return steadyWall > 0 ? 100 * steadyCpu / steadyWall : 0; }
 };
 
-Figures playWithService(chimlark::QtSoundService& sound, const QString& path)
+Figures playWithService(chimlark::SoundService& sound, const QString& path)
 {
     Figures figures;
     double cpuAtOne = 0;
@@ -202,7 +203,8 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    chimlark::QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundOwner;
     // A first play loads Qt Multimedia and connects to the server, as in a program that has played.
     const QString warmUp = directory.filePath(QStringLiteral("short.wav"));
     writeLongFile(warmUp, 1);

@@ -9,9 +9,11 @@
 // call, or from the start of paplay. Both go through the same sink and the same recording, whose
 // own latency (about 10 ms blocks) is in both figures alike.
 
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "services/beepservice.h"
+#include "services/soundservice.h"
 #include "wavebytes.h"
+#include "widgets/backgroundwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,14 +157,17 @@ void escapeAfter(int milliseconds, QObject* target)
     });
 }
 
-std::optional<double> serviceFirstSound(chimlark::QtSoundService& sound, FirstSoundWatch& watch,
+std::optional<double> serviceFirstSound(chimlark::SoundService& sound, FirstSoundWatch& watch,
                                         const QString& path, QObject* target, int stopAfterMs)
 {
     watch.arm();
     if (stopAfterMs > 0)
         escapeAfter(stopAfterMs, target);
     const auto start = Clock::now();
-    sound.play(path);
+    {
+        const chimlark::JobScope job([&sound] { sound.stop(); });
+        sound.play(path);
+    }
     const auto when = watch.wait(std::chrono::milliseconds(100));
     if (!when)
         return std::nullopt;
@@ -251,7 +256,8 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    chimlark::QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundOwner;
     QObject target;
     FirstSoundWatch watch(monitor);
     const qint64 coldKb = statusKb("VmRSS:");

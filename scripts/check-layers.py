@@ -15,7 +15,7 @@ ALLOWED = {
     "services": {"core"},
     "system": {"services", "core"},
     "widgets": {"services", "core"},
-    "media": {"decoder", "widgets", "services", "core"},
+    "media": {"decoder", "services", "core"},
     "layout": {"widgets", "core"},
     "commands": {"layout", "widgets", "services", "core"},
     "copy_directory_dialog": {"layout", "widgets", "services", "core"},

@@ -7,13 +7,13 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang-format clang-tidy
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-translations-l10n qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
     libsndfile1-dev libglib2.0-dev libfontconfig-dev
     e2fsprogs mount
     # Recorders' cards in the tests: exFAT images mounted through FUSE, FAT32 where the kernel has vfat.
     exfatprogs exfat-fuse dosfstools
     fonts-ipafont-gothic fonts-noto-cjk
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils libpulse-dev
     libbenchmark-dev
     xvfb xauth
     clang libclang-rt-14-dev
@@ -26,7 +26,7 @@ packages=(
     # The Debian package (debian/): its build, the icons drawn from the SVG, the sound library the
     # player moves to; its installed tests (xdotool, python3-xlib), the clean build in a chroot and the comparison
     # of two builds.
-    debhelper librsvg2-bin libpulse-dev autopkgtest xdotool python3-xlib debootstrap diffoscope-minimal
+    debhelper librsvg2-bin autopkgtest xdotool python3-xlib debootstrap diffoscope-minimal
     # The end-to-end layer's Wayland compositor and Qt's Wayland platform, and the accessibility
     # bus with the library that reads the accessible tree.
     weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi

@@ -77,9 +77,12 @@ make_xdg_runtime_dir() {
 }
 
 # Records everything the null sink $CHIMLARK_TEST_SINK plays, for the whole run, into
-# $CHIMLARK_TEST_MONITOR (raw s16le, 48000 Hz, 2 channels); stopped with the servers.
+# $CHIMLARK_TEST_MONITOR (raw s16le, 48000 Hz, 2 channels); stopped with the servers. At 200 ms of
+# latency by default, as a desktop's recorder (or none) leaves the server's cycle to the stream
+# played: a recorder at 10 ms forces a short cycle on PipeWire, which hides a cycle's gap.
+# $CHIMLARK_RECORDER_LATENCY_MS sets another, for benchmarks that time the sound's start.
 record_sink_monitor() {
-    parec --latency-msec=10 -d "$CHIMLARK_TEST_SINK.monitor" --format=s16le --rate=48000 --channels=2 \
+    parec --latency-msec="${CHIMLARK_RECORDER_LATENCY_MS:-200}" -d "$CHIMLARK_TEST_SINK.monitor" --format=s16le --rate=48000 --channels=2 \
         </dev/null >"$CHIMLARK_TEST_MONITOR" 2>"$runtime/parec.log" &
     track_server $!
 }

@@ -6,7 +6,6 @@
 #include "app/deferredmedia.h"
 #include "app/displayplatform.h"
 #include "app/resourcelimits.h"
-#include "app/soundidentity.h"
 #include "app/translations.h"
 #include "core/terminationsignals.h"
 #include "main_window/frmchimlark32.h"
@@ -115,7 +114,6 @@ int runApplication(int argc, char** argv)
         print(stderr, QStringLiteral("chimlark32: termination signals cannot be caught (no pipe)\n"));
 
     chooseDisplayPlatform();
-    nameSoundStreams();
     std::optional<DisplayConnectionGuard> noDisplay(std::in_place, noDisplayText());
     QApplication app(argc, argv);
     noDisplay.reset();

@@ -668,7 +668,10 @@ void frmChimlark32::PlayWave()
                                         MessageBoxService::OkCancelQuestion,
                                         QStringLiteral("Chimlark：ＷＡＶＥファイルの選択"));
     } else {
-        m_services.sound.play(JoinPath(m_dirWave->Path(), m_filWave->List(m_filWave->ListIndex())));
+        const QString path = JoinPath(m_dirWave->Path(), m_filWave->List(m_filWave->ListIndex()));
+        // A job: the windows repaint but take no input meanwhile, except Escape, which stops it.
+        const JobScope job([this] { m_services.sound.stop(); });
+        m_services.sound.play(path);
     }
     m_cmdWave->setEnabled(true);
     m_spnWave->setEnabled(true);

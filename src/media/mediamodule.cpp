@@ -3,7 +3,7 @@
 #include "media/mediamodule.h"
 
 #include "media/giotrash.h"
-#include "media/qtsoundservice.h"
+#include "media/pulsesoundservice.h"
 #include "media/widgetbeepservice.h"
 
 extern "C" const chimlark::MediaModule* chimlark_media_module()
@@ -12,7 +12,7 @@ extern "C" const chimlark::MediaModule* chimlark_media_module()
     static const MediaModule module{
         .makeBeep = []() -> std::unique_ptr<BeepService> { return std::make_unique<WidgetBeepService>(); },
         .makeSound = [](BeepService& beep) -> std::unique_ptr<SoundService> {
-            return std::make_unique<QtSoundService>(beep);
+            return std::make_unique<PulseSoundService>(beep);
         },
         .moveToTrash = moveToTrashWithGio,
     };

@@ -12,7 +12,7 @@ class BeepService;
 class SoundService;
 
 //! What the media module offers the program: sound, the warning sound and the trash, with the
-//! libraries behind them (Qt Multimedia, libsndfile, libcanberra, GIO). The services are made on the
+//! libraries behind them (libpulse, libsndfile, libcanberra, GIO). The services are made on the
 //! GUI thread.
 struct MediaModule
 {

@@ -25,7 +25,7 @@ struct WidgetBeepService::Player
         ca_context* context = nullptr;
         if (ca_context_create(&context) == CA_SUCCESS) {
             ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Chimlark32", CA_PROP_APPLICATION_ID,
-                                    "chimlark32", nullptr);
+                                    "chimlark32", CA_PROP_APPLICATION_ICON_NAME, "chimlark32", nullptr);
             // Connecting now spares the first beep the wait.
             ca_context_open(context);
         }

@@ -12,10 +12,11 @@ class SoundService
 public:
     virtual ~SoundService() = default;
 
-    //! Plays the file and returns when its last sample has been heard. Meanwhile the windows keep
-    //! repainting but take no input, except Escape, which stops the sound. A file that cannot be
-    //! played, or a machine without sound output, returns at once with the warning sound.
-    //! Reports nothing and never throws.
+    //! Plays the file and returns when its last sample has been heard, running a nested event
+    //! loop meanwhile: the caller holds the windows' input as the rule for jobs says
+    //! (widgets/backgroundwork.h), Escape calling stop(). A file that cannot be played, or a machine
+    //! without sound output, returns at once with the warning sound. Reports nothing and never
+    //! throws.
     virtual void play(const QString& path) = 0;
 
     //! Ends the playback under way as Escape does (the short fade, then silence) and makes the

@@ -7,7 +7,7 @@
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
-#include "media/qtsoundservice.h"
+#include "media/pulsesoundservice.h"
 #include "media/widgetbeepservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -68,7 +68,7 @@ struct Run
 
     IniSettingsStore settings;
     PosixFileService files{moveToTrashWithGio};
-    QtSoundService sound;
+    PulseSoundService sound;
     BrowserHelpService help;
     NoMessages messages;
     WidgetPointerService pointer;

@@ -275,9 +275,10 @@ void FollowDiskTest::nothingChangesDuringPlaybackOnlyRightAfter()
     w.cmdWave().click();
 
     QCOMPARE(duringPlay, (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
-    // Right after, before any further event: the list follows and the played file stays selected.
-    QCOMPARE(listed(w.filWave()),
-             (QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
+    // Right after, as the play's job hands over what it held: the list follows and the played
+    // file stays selected.
+    QTRY_COMPARE(listed(w.filWave()),
+                 (QStringList{QStringLiteral("0.wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}));
     QCOMPARE(w.filWave().ListIndex(), 2);
     QCOMPARE(int(w.FileIndex()), 2);
     QCOMPARE(m_f->fakes->sound.played, QStringList{path(QStringLiteral("b.wav"))});

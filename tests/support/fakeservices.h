@@ -30,13 +30,14 @@ class FakeSound : public SoundService
 {
 public:
     void play(const QString& path) override;
+    //! Counted, so that a test can tell that Escape or a termination stopped the sound.
     void stop() override { ++stops; }
     //! The real summary: the header is read as the program reads it.
     QString formatSummary(const QString& path) override;
 
     QStringList played;
-    int stops = 0;
     std::function<void(const QString& path)> onPlay;
+    int stops = 0;
 };
 
 struct ShownMessage
