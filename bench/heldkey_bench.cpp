@@ -24,8 +24,8 @@
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
-#include "media/qtsoundservice.h"
-#include "media/widgetbeepservice.h"
+#include "media/mediamodule.h"
+#include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -49,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -331,9 +332,10 @@ int main(int argc, char** argv)
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
     PosixFileService files(chimlark::moveToTrashWithGio);
-    WidgetBeepService beep;
-    QtSoundService realSound(beep);
-    TimedSound sound(realSound);
+    const std::unique_ptr<BeepService> beepService = chimlark_media_module()->makeBeep();
+    BeepService& beep = *beepService;
+    const std::unique_ptr<SoundService> realSound = chimlark_media_module()->makeSound(beep);
+    TimedSound sound(*realSound);
     BrowserHelpService help;
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;

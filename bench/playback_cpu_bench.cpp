@@ -10,8 +10,9 @@
 // A single pair's ratio moves by a third from run to run on a shared machine: the two are played
 // in turn, several pairs, each pair in the other order from the last, and the median ratio given.
 
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "services/beepservice.h"
+#include "services/soundservice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,7 +119,7 @@ struct Figures
     double steadyPercent() const { return steadyWall > 0 ? 100 * steadyCpu / steadyWall : 0; }
 };
 
-Figures playWithService(chimlark::QtSoundService& sound, const QString& path)
+Figures playWithService(chimlark::SoundService& sound, const QString& path)
 {
     Figures figures;
     double cpuAtOne = 0;
@@ -202,7 +204,8 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    chimlark::QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundService;
     // A first play loads Qt Multimedia and connects to the server, as in a program that has played.
     const QString warmUp = directory.filePath(QStringLiteral("short.wav"));
     writeLongFile(warmUp, 1);
@@ -223,17 +226,17 @@ int main(int argc, char** argv)
             service = playWithService(sound, path);
         }
         std::printf(" pair %d:\n", pair + 1);
-        print("QtSoundService", service);
+        print("sound service", service);
         print("paplay", paplay);
         if (paplay.cpu > 0 && paplay.steadyCpu > 0) {
             whole.push_back(service.cpu / paplay.cpu);
             steady.push_back(service.steadyPercent() / paplay.steadyPercent());
-            std::printf("  ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", whole.back(),
+            std::printf("  ratio service / paplay: %.2f whole, %.2f steady\n", whole.back(),
                         steady.back());
         }
     }
     if (!whole.empty())
-        std::printf("median ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", median(whole),
+        std::printf("median ratio service / paplay: %.2f whole, %.2f steady\n", median(whole),
                     median(steady));
     if (beep.count > 0)
         std::printf("warning: the service beeped %d times (a file it could not play)\n", beep.count);

@@ -9,8 +9,9 @@
 // call, or from the start of paplay. Both go through the same sink and the same recording, whose
 // own latency (about 10 ms blocks) is in both figures alike.
 
-#include "media/qtsoundservice.h"
+#include "media/mediamodule.h"
 #include "services/beepservice.h"
+#include "services/soundservice.h"
 #include "wavebytes.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -155,7 +157,7 @@ void escapeAfter(int milliseconds, QObject* target)
     });
 }
 
-std::optional<double> serviceFirstSound(chimlark::QtSoundService& sound, FirstSoundWatch& watch,
+std::optional<double> serviceFirstSound(chimlark::SoundService& sound, FirstSoundWatch& watch,
                                         const QString& path, QObject* target, int stopAfterMs)
 {
     watch.arm();
@@ -251,7 +253,8 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    chimlark::QtSoundService sound(beep);
+    const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundService;
     QObject target;
     FirstSoundWatch watch(monitor);
     const qint64 coldKb = statusKb("VmRSS:");
@@ -295,10 +298,10 @@ int main(int argc, char** argv)
 
     std::printf("Sound service benchmark: null sink %s, %d runs each, min / median / max\n", qPrintable(sink),
                 Runs);
-    std::printf("first sound, ms after the call (QtSoundService) or the start of paplay:\n");
-    std::printf("  1 s file:   QtSoundService %s    paplay %s\n", qPrintable(summary(serviceSecond)),
+    std::printf("first sound, ms after the call (the sound service) or the start of paplay:\n");
+    std::printf("  1 s file:   service %s    paplay %s\n", qPrintable(summary(serviceSecond)),
                 qPrintable(summary(paplaySecond)));
-    std::printf("  2 GB file:  QtSoundService %s    paplay %s\n", qPrintable(summary(serviceLarge)),
+    std::printf("  2 GB file:  service %s    paplay %s\n", qPrintable(summary(serviceLarge)),
                 qPrintable(summary(paplayLarge)));
     std::printf("1 s file: the call returned %s ms after the sound's end was due (first sound + 1000 ms)\n",
                 qPrintable(summary(returnAfter)));
