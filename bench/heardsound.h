@@ -3,13 +3,12 @@
 #pragma once
 
 // What the null sink played, read from its monitor recording (CHIMLARK_TEST_MONITOR: s16le,
-// 48000 Hz, 2 channels) as it grows, and timed by the sink's own clock rather than by when a
-// block of it reaches the file: a recorder of 200 ms hands over a fifth of a second at a time, so
-// the moment a block is read says little of when its first frame was played. The sink and this
-// process both count time on the monotonic clock, so frame n of the recording is played at
-// origin + n / rate, and origin is the earliest (read time - frames read / rate) seen: a block is
-// never read before it is played. Whatever constant delay remains is the same for the program
-// and for the paplay it is set against.
+// 48000 Hz, 2 channels) as it grows. Each frame is timed from the moment the block that holds it
+// was read, less the frames after it in that block: a server hands a recorder a block once its
+// last frame is rendered, so the last frame is "now" and the ones before it went by at the rate.
+// This holds whatever the recorder's latency (200 ms blocks as well as 10 ms ones) and whether the
+// sink renders ahead of its clock or not; the little it leaves (the socket, the poll every half
+// millisecond) is the same for the program and for the paplay it is set against.
 
 #include <QFile>
 #include <QString>
@@ -65,14 +64,26 @@ public:
     Clock::time_point timeOf(std::int64_t frame) const
     {
         const std::lock_guard lock(m_mutex);
-        return m_origin + std::chrono::nanoseconds(frame * 1000000000LL / rate);
+        if (m_reads.empty())
+            return {};
+        auto read = std::upper_bound(m_reads.begin(), m_reads.end(), frame,
+                                     [](std::int64_t f, const Read& r) { return f < r.end; });
+        if (read == m_reads.end())
+            --read;
+        return read->at - std::chrono::nanoseconds((read->end - 1 - frame) * 1000000000LL / rate);
     }
 
-    //! The frame the sink plays at that moment.
+    //! The frame the sink renders at that moment.
     std::int64_t frameAt(Clock::time_point when) const
     {
         const std::lock_guard lock(m_mutex);
-        return std::int64_t(std::chrono::duration<double>(when - m_origin).count() * rate);
+        if (m_reads.empty())
+            return 0;
+        auto read = std::lower_bound(m_reads.begin(), m_reads.end(), when,
+                                     [](const Read& r, Clock::time_point t) { return r.at < t; });
+        if (read == m_reads.end())
+            --read;
+        return read->end - 1 - std::int64_t(std::chrono::duration<double>(read->at - when).count() * rate);
     }
 
     //! Milliseconds from the moment to the frame's being played.
@@ -159,11 +170,7 @@ private:
                 const std::lock_guard lock(m_mutex);
                 for (qsizetype i = 0; i < whole; ++i)
                     m_left.push_back(data[2 * i]);
-                const auto origin = now - std::chrono::nanoseconds(std::int64_t(m_left.size()) * 1000000000LL / rate);
-                if (!m_originSet || origin < m_origin) {
-                    m_origin = origin;
-                    m_originSet = true;
-                }
+                m_reads.push_back({std::int64_t(m_left.size()), now});
                 pending.remove(0, whole * 4);
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -173,8 +180,12 @@ private:
     QFile m_file;
     mutable std::mutex m_mutex;
     std::vector<std::int16_t> m_left;
-    Clock::time_point m_origin{};
-    bool m_originSet = false;
+    struct Read
+    {
+        std::int64_t end; //!< the frames recorded once it was read
+        Clock::time_point at;
+    };
+    std::vector<Read> m_reads;
     std::atomic<bool> m_stop{false};
     std::thread m_reader;
 };

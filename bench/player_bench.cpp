@@ -362,6 +362,24 @@ void escapeRows(Bench& b, int presses)
         std::fflush(stdout);
         QTest::qWait(300);
     }
+    // The measure's own floor: a paplay killed mid-tone has nothing left to fade.
+    std::vector<double> killed;
+    for (int i = 0; i < presses / 2; ++i) {
+        QProcess player;
+        const std::int64_t from = b.heard.frames();
+        startPaplay(player, folder + QStringLiteral("/tone.wav"));
+        const auto onset = b.heard.waitForSound(from, 5s);
+        if (!onset)
+            continue;
+        QTest::qWait(400 + int(random() % 600));
+        const auto kill = Clock::now();
+        player.kill();
+        player.waitForFinished(5000);
+        if (const auto last = waitForSoundToEnd(b.heard, *onset, 300ms, 6s))
+            killed.push_back(b.heard.msFrom(kill, *last));
+    }
+    std::printf("   paplay killed mid-tone, kill to silence: median %.1f ms, %.1f to %.1f (%zu kills)\n", median(killed),
+                smallest(killed), largest(killed), killed.size());
     const bool latencyMet = median(toSilence) <= 25 && largest(toSilence) <= 35;
     const bool fadeMet = smallest(fades) >= 3 && largest(fades) <= 10 && largest(stepRatios) <= 1.0;
     std::printf("   => key to silence: median %.1f ms, shortest %.1f, longest %.1f  [%s]\n", median(toSilence),

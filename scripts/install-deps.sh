@@ -28,6 +28,8 @@ packages=(
     weston qt6-wayland at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
     # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
     gvfs libglib2.0-bin
+    # The sound benchmarks play under full CPU load.
+    stress-ng
 )
 
 missing=()
