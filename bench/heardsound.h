@@ -195,16 +195,17 @@ struct Stretch
 {
     std::int64_t first = 0;
     std::int64_t last = 0;
-    int silences = 0;         //!< silences of 1 ms or more inside
+    int silences = 0; //!< silences of 1 ms or more inside
     double longestSilenceMs = 0;
-    double silentMs = 0;      //!< all of them together
-    double frequency = 0;     //!< from its zero crossings, its silences left out
+    double silentMs = 0;  //!< all of them together
+    double frequency = 0; //!< from its zero crossings, its silences left out
     double lengthMs() const { return double(last - first + 1) * 1000.0 / HeardSound::rate; }
 };
 
 //! The sounds in the samples, split where quiet lasts splitGapMs or more; quiet of 1 ms or more
 //! inside one is counted as its silence.
-inline std::vector<Stretch> stretches(const std::vector<std::int16_t>& s, std::int64_t offset, double splitGapMs)
+inline std::vector<Stretch> stretches(const std::vector<std::int16_t>& s, std::int64_t offset,
+                                      double splitGapMs)
 {
     constexpr int rate = HeardSound::rate;
     const auto split = std::int64_t(splitGapMs * rate / 1000);
@@ -230,7 +231,8 @@ inline std::vector<Stretch> stretches(const std::vector<std::int16_t>& s, std::i
                 if (quiet >= silence) {
                     ++stretch.silences;
                     stretch.silentMs += double(quiet) * 1000.0 / rate;
-                    stretch.longestSilenceMs = std::max(stretch.longestSilenceMs, double(quiet) * 1000.0 / rate);
+                    stretch.longestSilenceMs =
+                        std::max(stretch.longestSilenceMs, double(quiet) * 1000.0 / rate);
                 } else {
                     soundingFrames += k - last;
                     if ((s[std::size_t(k)] > 0) != (s[std::size_t(last)] > 0))

@@ -206,7 +206,8 @@ int main(int argc, char** argv)
     CountingBeep beep;
     const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
     chimlark::SoundService& sound = *soundService;
-    // A first play loads Qt Multimedia and connects to the server, as in a program that has played.
+    // A first play loads the player's libraries and connects to the server, as in a program that has
+    // played.
     const QString warmUp = directory.filePath(QStringLiteral("short.wav"));
     writeLongFile(warmUp, 1);
     sound.play(warmUp);
@@ -231,8 +232,7 @@ int main(int argc, char** argv)
         if (paplay.cpu > 0 && paplay.steadyCpu > 0) {
             whole.push_back(service.cpu / paplay.cpu);
             steady.push_back(service.steadyPercent() / paplay.steadyPercent());
-            std::printf("  ratio service / paplay: %.2f whole, %.2f steady\n", whole.back(),
-                        steady.back());
+            std::printf("  ratio service / paplay: %.2f whole, %.2f steady\n", whole.back(), steady.back());
         }
     }
     if (!whole.empty())

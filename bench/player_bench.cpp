@@ -130,7 +130,8 @@ bool waitWithEvents(const std::function<bool()>& condition, std::chrono::millise
 
 //! Waits, events running, for a sound after the frame and then quiet; the stretch heard, if any.
 std::optional<std::int64_t> waitForSoundToEnd(HeardSound& heard, std::int64_t from,
-                                             std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
+                                              std::chrono::milliseconds quiet,
+                                              std::chrono::milliseconds timeout)
 {
     std::optional<std::int64_t> last;
     std::int64_t scanned = from;
@@ -150,7 +151,8 @@ std::optional<std::int64_t> waitForSoundToEnd(HeardSound& heard, std::int64_t fr
     return last && heard.frames() - *last > quietFrames ? last : std::nullopt;
 }
 
-std::vector<Stretch> stretchesBetween(const HeardSound& heard, std::int64_t from, std::int64_t to, double splitMs)
+std::vector<Stretch> stretchesBetween(const HeardSound& heard, std::int64_t from, std::int64_t to,
+                                      double splitMs)
 {
     return stretches(heard.samples(from, to), from, splitMs);
 }
@@ -182,12 +184,18 @@ struct Format
 const std::vector<Format>& formats()
 {
     static const std::vector<Format> list{
-        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, "u8 mono"},        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, "u8 stereo"},
-        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, "s16 mono"},       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, "s16 stereo"},
-        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, "s24 mono"},       {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, "s24 stereo"},
-        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, "s32 mono"},       {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, "s32 stereo"},
-        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, "float mono"},      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, "float stereo"},
-        {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, "ext s16 stereo"}, {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, "ext s24 stereo"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, "u8 mono"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, "u8 stereo"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, "s16 mono"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, "s16 stereo"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, "s24 mono"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, "s24 stereo"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, "s32 mono"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, "s32 stereo"},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, "float mono"},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, "float stereo"},
+        {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, "ext s16 stereo"},
+        {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, "ext s24 stereo"},
         {SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, "ext float stereo"},
     };
     return list;
@@ -214,10 +222,11 @@ void heardRows(Bench& b, int perCell)
         }
     }
     // The window starts on the first file; each Down plays the next.
-    test::writeTone(folder + QStringLiteral("/000.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 480, 440);
+    test::writeTone(folder + QStringLiteral("/000.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 480,
+                    440);
     for (std::size_t i = 0; i < files.size(); ++i)
-        test::writeTone(folder + QStringLiteral("/%1.wav").arg(i + 1, 3, 10, QLatin1Char('0')), files[i].format->format,
-                        files[i].rate, files[i].format->channels,
+        test::writeTone(folder + QStringLiteral("/%1.wav").arg(i + 1, 3, 10, QLatin1Char('0')),
+                        files[i].format->format, files[i].rate, files[i].format->channels,
                         std::int64_t(std::lround(files[i].seconds * files[i].rate)), 440);
 
     InProcessWindow window(b.folder + QStringLiteral("/heard-home"), folder);
@@ -229,7 +238,8 @@ void heardRows(Bench& b, int perCell)
     QTest::qWait(300);
     int withSilence = 0, lost = 0;
     std::vector<double> differences, silenceMs;
-    std::printf("   %-6s %-6s %-17s %9s %9s %9s\n", "file", "rate", "format", "heard-ms", "diff-ms", "silent");
+    std::printf("   %-6s %-6s %-17s %9s %9s %9s\n", "file", "rate", "format", "heard-ms", "diff-ms",
+                "silent");
     for (const File& file : files) {
         const std::int64_t from = b.heard.frames();
         b.x.tap(keyDown);
@@ -248,17 +258,17 @@ void heardRows(Bench& b, int perCell)
             ++withSilence;
             silenceMs.push_back(s.longestSilenceMs);
         }
-        std::printf("   %-6.2f %-6d %-17s %9.1f %+9.2f %6d/%.1f\n", file.seconds, file.rate, file.format->name,
-                    s.lengthMs(), difference, s.silences, s.longestSilenceMs);
+        std::printf("   %-6.2f %-6d %-17s %9.1f %+9.2f %6d/%.1f\n", file.seconds, file.rate,
+                    file.format->name, s.lengthMs(), difference, s.silences, s.longestSilenceMs);
         std::fflush(stdout);
     }
-    std::vector<double> magnitudes;
-    for (double d : differences)
-        magnitudes.push_back(std::abs(d));
+    std::vector<double> magnitudes(differences.size());
+    std::transform(differences.begin(), differences.end(), magnitudes.begin(),
+                   [](double d) { return std::abs(d); });
     std::printf("   => %zu plays: %d with a silence of 1 ms or more inside (longest %.1f ms), %d not heard;\n"
                 "      heard minus file: from %+.2f to %+.2f ms, largest magnitude %.2f ms  [%s]\n",
-                files.size(), withSilence, silenceMs.empty() ? 0.0 : largest(silenceMs), lost, smallest(differences),
-                largest(differences), largest(magnitudes),
+                files.size(), withSilence, silenceMs.empty() ? 0.0 : largest(silenceMs), lost,
+                smallest(differences), largest(differences), largest(magnitudes),
                 withSilence == 0 && lost == 0 && largest(magnitudes) <= 2 ? "goal met" : "goal NOT met");
 }
 
@@ -297,11 +307,13 @@ Clock::time_point pressPlay(test::XServer& x)
 
 void escapeRows(Bench& b, int presses)
 {
-    header("Escape in a 3 s tone (the shipped program, Alt+W then Escape)",
-           "key to silence median <= 25 ms, longest <= 35 ms; fade 3 to 10 ms, no step beyond the tone's own");
+    header(
+        "Escape in a 3 s tone (the shipped program, Alt+W then Escape)",
+        "key to silence median <= 25 ms, longest <= 35 ms; fade 3 to 10 ms, no step beyond the tone's own");
     const QString folder = b.folder + QStringLiteral("/escape");
     QDir().mkpath(folder);
-    test::writeTone(folder + QStringLiteral("/tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 3 * 48000, 440);
+    test::writeTone(folder + QStringLiteral("/tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2,
+                    std::int64_t{3} * 48000, 440);
     Shipped program(b, QStringLiteral("escape-home"), folder);
     if (!program.start()) {
         std::printf("   the program did not start\n");
@@ -310,7 +322,8 @@ void escapeRows(Bench& b, int presses)
     std::mt19937 random(28);
     std::vector<double> toSilence, fades, stepRatios;
     int split = 0;
-    std::printf("   %-5s %12s %9s %11s %11s %8s\n", "press", "to-silence", "fade-ms", "step", "tone-step", "silence");
+    std::printf("   %-5s %12s %9s %11s %11s %8s\n", "press", "to-silence", "fade-ms", "step", "tone-step",
+                "silence");
     for (int i = 0; i < presses; ++i) {
         const std::int64_t from = b.heard.frames();
         pressPlay(b.x);
@@ -332,7 +345,8 @@ void escapeRows(Bench& b, int presses)
         const double keyToSilence = b.heard.msFrom(escape, *last);
         // The tone's own: a stretch of it well before the key.
         const std::int64_t escapeFrame = b.heard.frameAt(escape);
-        const std::vector<std::int16_t> tone = b.heard.samples(*onset + 4800, std::max(*onset + 9600, escapeFrame - 2400));
+        const std::vector<std::int16_t> tone =
+            b.heard.samples(*onset + 4800, std::max(*onset + 9600, escapeFrame - 2400));
         const double toneStep = largestStep(tone, 0, tone.size());
         int tonePeak = 0;
         for (std::int16_t v : tone)
@@ -358,7 +372,8 @@ void escapeRows(Bench& b, int presses)
         toSilence.push_back(keyToSilence);
         fades.push_back(fadeMs);
         stepRatios.push_back(step / toneStep);
-        std::printf("   %-5d %9.1f ms %9.1f %11.3f %11.3f %5.1f ms\n", i, keyToSilence, fadeMs, step, toneStep, silence);
+        std::printf("   %-5d %9.1f ms %9.1f %11.3f %11.3f %5.1f ms\n", i, keyToSilence, fadeMs, step,
+                    toneStep, silence);
         std::fflush(stdout);
         QTest::qWait(300);
     }
@@ -378,13 +393,15 @@ void escapeRows(Bench& b, int presses)
         if (const auto last = waitForSoundToEnd(b.heard, *onset, 300ms, 6s))
             killed.push_back(b.heard.msFrom(kill, *last));
     }
-    std::printf("   paplay killed mid-tone, kill to silence: median %.1f ms, %.1f to %.1f (%zu kills)\n", median(killed),
-                smallest(killed), largest(killed), killed.size());
+    std::printf("   paplay killed mid-tone, kill to silence: median %.1f ms, %.1f to %.1f (%zu kills)\n",
+                median(killed), smallest(killed), largest(killed), killed.size());
     const bool latencyMet = median(toSilence) <= 25 && largest(toSilence) <= 35;
     const bool fadeMet = smallest(fades) >= 3 && largest(fades) <= 10 && largest(stepRatios) <= 1.0;
-    std::printf("   => key to silence: median %.1f ms, shortest %.1f, longest %.1f  [%s]\n", median(toSilence),
-                smallest(toSilence), largest(toSilence), latencyMet ? "goal met" : "goal NOT met");
-    std::printf("   => fade: %.1f to %.1f ms; largest step %.2fx the tone's own; %d of %zu fades with a silence inside"
+    std::printf("   => key to silence: median %.1f ms, shortest %.1f, longest %.1f  [%s]\n",
+                median(toSilence), smallest(toSilence), largest(toSilence),
+                latencyMet ? "goal met" : "goal NOT met");
+    std::printf("   => fade: %.1f to %.1f ms; largest step %.2fx the tone's own; %d of %zu fades with a "
+                "silence inside"
                 "  [%s]\n",
                 smallest(fades), largest(fades), largest(stepRatios), split, fades.size(),
                 fadeMet && split == 0 ? "goal met" : "goal NOT met");
@@ -538,8 +555,8 @@ void loadRows(Bench& b, int plays)
                 longest = std::max(longest, parts.front().longestSilenceMs);
             }
         }
-        std::printf("   %-8s %d of %d plays with a silence inside (longest %.1f ms), %d not heard\n", name, withSilence,
-                    plays, longest, lost);
+        std::printf("   %-8s %d of %d plays with a silence inside (longest %.1f ms), %d not heard\n", name,
+                    withSilence, plays, longest, lost);
         std::fflush(stdout);
         return withSilence + lost;
     };
@@ -574,9 +591,12 @@ void heldRows(Bench& b, int count)
     test::writeTone(folder + QStringLiteral("/00.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 480, 440);
     for (int i = 1; i <= count; ++i) {
         paths.push_back(folder + QStringLiteral("/%1.wav").arg(i, 2, 10, QLatin1Char('0')));
-        test::writeTone(paths.back(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 48000 * 3 / 10, frequencyOf(i));
+        test::writeTone(paths.back(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 48000 * 3 / 10,
+                        frequencyOf(i));
     }
-    // Splits the heard into files by pitch: a silence inside a file does not make it two.
+    // Splits the heard into files by pitch: a silence inside a file does not make it two, nor does
+    // a tail too short to tell its pitch (a server's last part of a sound, a few milliseconds
+    // after it).
     const auto judge = [&](std::int64_t from, std::int64_t to, const char* name) {
         std::vector<Stretch> parts = stretchesBetween(b.heard, from, to, 1);
         struct Heard
@@ -588,9 +608,9 @@ void heldRows(Bench& b, int count)
         };
         std::vector<Heard> files;
         for (const Stretch& part : parts) {
-            if (part.lengthMs() < 3)
-                continue;
-            if (!files.empty() && std::abs(files.back().frequency - part.frequency) < 12) {
+            const bool tail = part.lengthMs() < 25 && !files.empty() &&
+                              double(part.first - files.back().last) * 1000.0 / sinkRate < 60;
+            if (!files.empty() && (tail || std::abs(files.back().frequency - part.frequency) < 12)) {
                 files.back().soundingMs += part.lengthMs();
                 ++files.back().silences;
                 files.back().last = part.last;
@@ -612,9 +632,11 @@ void heldRows(Bench& b, int count)
         }
         std::printf("   %-8s %zu files heard, %d in order, %d whole (within 2 ms), %d with a silence inside; "
                     "gaps median %.1f ms, %.1f to %.1f\n",
-                    name, files.size(), inOrder, whole, withSilence, median(gaps), smallest(gaps), largest(gaps));
+                    name, files.size(), inOrder, whole, withSilence, median(gaps), smallest(gaps),
+                    largest(gaps));
         std::fflush(stdout);
-        return std::make_pair(int(files.size()) == count && inOrder == count && whole == count && withSilence == 0,
+        return std::make_pair(int(files.size()) == count && inOrder == count && whole == count &&
+                                  withSilence == 0,
                               largest(gaps));
     };
 
@@ -650,7 +672,8 @@ void heldRows(Bench& b, int count)
     const auto paplayFigures = judge(from, lastEnd.value_or(b.heard.frames()) + 1, "paplay");
     std::printf("   => longest gap: program %.1f ms, paplay loop %.1f ms  [%s]\n", programFigures.second,
                 paplayFigures.second,
-                programFigures.first && programFigures.second <= paplayFigures.second ? "goal met" : "goal NOT met");
+                programFigures.first && programFigures.second <= paplayFigures.second ? "goal met"
+                                                                                      : "goal NOT met");
 }
 
 int envInt(const char* name, int fallback)
@@ -678,8 +701,8 @@ int main(int argc, char** argv)
     Bench b{x, heard, folder.path()};
     QStringList parts = app.arguments().mid(1);
     if (parts.isEmpty())
-        parts = {QStringLiteral("heard"), QStringLiteral("escape"), QStringLiteral("press"), QStringLiteral("load"),
-                 QStringLiteral("held")};
+        parts = {QStringLiteral("heard"), QStringLiteral("escape"), QStringLiteral("press"),
+                 QStringLiteral("load"), QStringLiteral("held")};
     for (const QString& part : std::as_const(parts)) {
         if (part == QLatin1String("heard"))
             heardRows(b, envInt("CHIMLARK_BENCH_PER_CELL", 4));

@@ -11,6 +11,11 @@
 # The recorder's latency is set through PULSE_LATENCY_MSEC, which libpulse applies to every stream
 # of a client; it is taken out of the benchmarks' own environment so that the player and paplay
 # ask for what they ask for by themselves.
+# A frame is timed from the read of the recorder's block that holds it (bench/heardsound.h); both
+# servers render a burst at a time (PipeWire a cycle, up to 42.7 ms with this recorder at 200 ms;
+# PulseAudio's null sink the smallest latency a client asks, ahead of its clock), so a time is
+# good to about one burst, alike for the program and for paplay. Lengths, silences and steps are
+# counted in frames and are exact.
 # Arguments: the servers (pulse, pipewire) and latencies to run, as SERVER:MS; all four by default.
 # Shortened counts (environment, defaults in brackets): CHIMLARK_BENCH_PER_CELL files per length
 # and rate [4: 40 files], CHIMLARK_BENCH_ESCAPES [10], CHIMLARK_BENCH_STARTS [5],
@@ -34,7 +39,7 @@ for run in "${runs[@]}"; do
     name=PulseAudio
     [[ $server == pipewire ]] && name=PipeWire
     echo
-    echo "######## $name, recorder at $latency ms"
+    echo "######## $name, recorder at $latency ms (times good to about one server burst; lengths exact)"
     bench=(env -u PULSE_LATENCY_MSEC CHIMLARK_SOUND_SERVER="$name")
     PULSE_LATENCY_MSEC=$latency timeout 1800 scripts/with-desktop.sh "scripts/with-$server.sh" \
         "${bench[@]}" "$build_dir/bench/player_bench" || echo "player_bench failed ($?)"
