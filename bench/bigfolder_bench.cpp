@@ -25,7 +25,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
-#include "media/widgetbeepservice.h"
+#include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -46,6 +46,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <signal.h>
@@ -154,9 +155,10 @@ struct Program
     QTemporaryDir config;
     chimlark::IniSettingsStore settings{config.path()};
     chimlark::PosixFileService files{chimlark::moveToTrashWithGio};
-    chimlark::WidgetBeepService beep;
-    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
-    chimlark::SoundService& sound = *soundOwner;
+    const std::unique_ptr<chimlark::BeepService> beepService = chimlark_media_module()->makeBeep();
+    chimlark::BeepService& beep = *beepService;
+    const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundService;
     chimlark::BrowserHelpService help;
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;

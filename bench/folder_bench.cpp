@@ -13,7 +13,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
-#include "media/widgetbeepservice.h"
+#include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -35,6 +35,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -128,9 +129,10 @@ int main(int argc, char** argv)
 
     chimlark::IniSettingsStore settings(config.path());
     chimlark::PosixFileService files{chimlark::moveToTrashWithGio};
-    chimlark::WidgetBeepService beep;
-    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
-    chimlark::SoundService& sound = *soundOwner;
+    const std::unique_ptr<chimlark::BeepService> beepService = chimlark_media_module()->makeBeep();
+    chimlark::BeepService& beep = *beepService;
+    const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundService;
     chimlark::BrowserHelpService help;
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;

@@ -25,7 +25,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
-#include "media/widgetbeepservice.h"
+#include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -49,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -332,10 +333,10 @@ int main(int argc, char** argv)
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
     PosixFileService files(chimlark::moveToTrashWithGio);
-    WidgetBeepService beep;
-    const std::unique_ptr<chimlark::SoundService> realSoundOwner = chimlark_media_module()->makeSound(beep);
-    chimlark::SoundService& realSound = *realSoundOwner;
-    TimedSound sound(realSound);
+    const std::unique_ptr<BeepService> beepService = chimlark_media_module()->makeBeep();
+    BeepService& beep = *beepService;
+    const std::unique_ptr<SoundService> realSound = chimlark_media_module()->makeSound(beep);
+    TimedSound sound(*realSound);
     BrowserHelpService help;
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;

@@ -11,7 +11,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
-#include "media/widgetbeepservice.h"
+#include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -120,9 +121,10 @@ int main(int argc, char** argv)
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
     PosixFileService files(chimlark::moveToTrashWithGio);
-    WidgetBeepService beep;
-    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
-    chimlark::SoundService& sound = *soundOwner;
+    const std::unique_ptr<BeepService> beepService = chimlark_media_module()->makeBeep();
+    BeepService& beep = *beepService;
+    const std::unique_ptr<SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    SoundService& sound = *soundService;
     BrowserHelpService help;
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,9 +204,10 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
-    chimlark::SoundService& sound = *soundOwner;
-    // A first play loads Qt Multimedia and connects to the server, as in a program that has played.
+    const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundService;
+    // A first play loads the player's libraries and connects to the server, as in a program that has
+    // played.
     const QString warmUp = directory.filePath(QStringLiteral("short.wav"));
     writeLongFile(warmUp, 1);
     sound.play(warmUp);
@@ -225,17 +227,16 @@ int main(int argc, char** argv)
             service = playWithService(sound, path);
         }
         std::printf(" pair %d:\n", pair + 1);
-        print("QtSoundService", service);
+        print("sound service", service);
         print("paplay", paplay);
         if (paplay.cpu > 0 && paplay.steadyCpu > 0) {
             whole.push_back(service.cpu / paplay.cpu);
             steady.push_back(service.steadyPercent() / paplay.steadyPercent());
-            std::printf("  ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", whole.back(),
-                        steady.back());
+            std::printf("  ratio service / paplay: %.2f whole, %.2f steady\n", whole.back(), steady.back());
         }
     }
     if (!whole.empty())
-        std::printf("median ratio QtSoundService / paplay: %.2f whole, %.2f steady\n", median(whole),
+        std::printf("median ratio service / paplay: %.2f whole, %.2f steady\n", median(whole),
                     median(steady));
     if (beep.count > 0)
         std::printf("warning: the service beeped %d times (a file it could not play)\n", beep.count);

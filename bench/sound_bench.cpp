@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -256,8 +257,8 @@ int main(int argc, char** argv)
     }
 
     CountingBeep beep;
-    const std::unique_ptr<chimlark::SoundService> soundOwner = chimlark_media_module()->makeSound(beep);
-    chimlark::SoundService& sound = *soundOwner;
+    const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
+    chimlark::SoundService& sound = *soundService;
     QObject target;
     FirstSoundWatch watch(monitor);
     const qint64 coldKb = statusKb("VmRSS:");
@@ -301,10 +302,10 @@ int main(int argc, char** argv)
 
     std::printf("Sound service benchmark: null sink %s, %d runs each, min / median / max\n", qPrintable(sink),
                 Runs);
-    std::printf("first sound, ms after the call (QtSoundService) or the start of paplay:\n");
-    std::printf("  1 s file:   QtSoundService %s    paplay %s\n", qPrintable(summary(serviceSecond)),
+    std::printf("first sound, ms after the call (the sound service) or the start of paplay:\n");
+    std::printf("  1 s file:   service %s    paplay %s\n", qPrintable(summary(serviceSecond)),
                 qPrintable(summary(paplaySecond)));
-    std::printf("  2 GB file:  QtSoundService %s    paplay %s\n", qPrintable(summary(serviceLarge)),
+    std::printf("  2 GB file:  service %s    paplay %s\n", qPrintable(summary(serviceLarge)),
                 qPrintable(summary(paplayLarge)));
     std::printf("1 s file: the call returned %s ms after the sound's end was due (first sound + 1000 ms)\n",
                 qPrintable(summary(returnAfter)));

@@ -36,6 +36,8 @@ packages=(
     mutter xwayland
     # The end-to-end layer restores a trashed file as a user would (gio trash --restore).
     gvfs libglib2.0-bin
+    # The sound benchmarks play under full CPU load.
+    stress-ng
 )
 
 missing=()

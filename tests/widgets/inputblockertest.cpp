@@ -69,17 +69,24 @@ private slots:
     // typed meanwhile are lost, not delivered afterwards.
     void windowStaysLiveAndInputIsLost()
     {
-        int ticks = 0;
+        std::atomic<int> ticks = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++ticks;
-            if (ticks == 2)
+            if (++ticks == 2)
                 QTest::keyClicks(m_edit, QStringLiteral("abc"));
         });
         timer.start(10);
-        runInBackground([] { std::this_thread::sleep_for(200ms); });
+        // The work ends only once the window has ticked five times while it ran; the time limit
+        // only keeps a window that never ticks from hanging the test.
+        bool tickedDuringWork = false;
+        runInBackground([&] {
+            const auto limit = std::chrono::steady_clock::now() + 30s;
+            while (ticks < 5 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(1ms);
+            tickedDuringWork = ticks >= 5;
+        });
         timer.stop();
-        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY2(tickedDuringWork, qPrintable(QString::number(ticks)));
         QCoreApplication::processEvents();
         QCOMPARE(m_edit->text(), QString());
     }
