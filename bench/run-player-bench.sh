@@ -8,9 +8,10 @@
 #   player_bench         heard length and silences, Escape, key to sound, under load, held key;
 #   playback_cpu_bench   CPU while playing 24-bit stereo, against paplay;
 #   heldkey_bench        heard end to the call's return, 0.05 s against 0.5 s files.
-# The recorder's latency is set through PULSE_LATENCY_MSEC, which libpulse applies to every stream
-# of a client; it is taken out of the benchmarks' own environment so that the player and paplay
-# ask for what they ask for by themselves.
+# The recorder's latency is set through CHIMLARK_RECORDER_LATENCY_MS (scripts/lib.sh) and
+# PULSE_LATENCY_MSEC, which libpulse applies to every stream of a client; the latter is taken out
+# of the benchmarks' own environment so that the player and paplay ask for what they ask for by
+# themselves.
 # A frame is timed from the read of the recorder's block that holds it (bench/heardsound.h); both
 # servers render a burst at a time (PipeWire a cycle, up to 42.7 ms with this recorder at 200 ms;
 # PulseAudio's null sink the smallest latency a client asks, ahead of its clock), so a time is
@@ -41,19 +42,19 @@ for run in "${runs[@]}"; do
     echo
     echo "######## $name, recorder at $latency ms (times good to about one server burst; lengths exact)"
     bench=(env -u PULSE_LATENCY_MSEC CHIMLARK_SOUND_SERVER="$name")
-    PULSE_LATENCY_MSEC=$latency timeout 1800 scripts/with-desktop.sh "scripts/with-$server.sh" \
+    PULSE_LATENCY_MSEC=$latency CHIMLARK_RECORDER_LATENCY_MS=$latency timeout 1800 scripts/with-desktop.sh "scripts/with-$server.sh" \
         "${bench[@]}" "$build_dir/bench/player_bench" || echo "player_bench failed ($?)"
     echo
     echo "== CPU while playing 24-bit stereo, against paplay"
     echo "   goal: at most 1.0x paplay's"
-    PULSE_LATENCY_MSEC=$latency timeout 600 scripts/with-desktop.sh "scripts/with-$server.sh" \
+    PULSE_LATENCY_MSEC=$latency CHIMLARK_RECORDER_LATENCY_MS=$latency timeout 600 scripts/with-desktop.sh "scripts/with-$server.sh" \
         "${bench[@]}" "$build_dir/bench/playback_cpu_bench" "${CHIMLARK_CPU_SECONDS:-20}" \
         "${CHIMLARK_CPU_PAIRS:-1}" || echo "playback_cpu_bench failed ($?)"
     if [[ $heldkey_latencies == *" $latency "* ]]; then
         echo
         echo "== heard end to the call's return (and a held key's gaps), 0.05 s against 0.5 s files"
         echo "   goal: the two within 2 ms of each other, no press lost"
-        PULSE_LATENCY_MSEC=$latency timeout 600 scripts/with-desktop.sh "scripts/with-$server.sh" \
+        PULSE_LATENCY_MSEC=$latency CHIMLARK_RECORDER_LATENCY_MS=$latency timeout 600 scripts/with-desktop.sh "scripts/with-$server.sh" \
             "${bench[@]}" "$build_dir/bench/heldkey_bench" || echo "heldkey_bench failed ($?)"
     fi
 done
