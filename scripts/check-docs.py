@@ -13,7 +13,8 @@ three pages themselves left out, so that a name cannot vouch for itself):
 - option: begins with '-'; -DNAME=... names a CMake option, the rest must occur in the tree;
 - absolute: a place on the installed system, not looked up;
 - part: begins or ends with '_', a prefix or suffix some name of the tree has;
-- command: holds a space; each word of it that is a path of the tree must exist;
+- command: holds a space; each word of it that is a path of the tree must exist, and a ctest
+  command's -L, -LE and -R name a label and a test;
 - symbol: anything else (A::b, m_name, UpperCamelCase, NAME=value) occurs as a word in the tree.
 ALLOWED lists what names something outside the tree, each with its reason."""
 import fnmatch
@@ -138,6 +139,12 @@ def check(token, doc):
         for word in re.findall(r"[\w.$~-]*/[\w./*$~-]*", token):
             if word.split("/")[0] in {p.split("/")[0] for p in files} and not path_exists(word, doc):
                 return f"path {word} (in `{token}`)"
+        if token.startswith("ctest "):
+            for option, value in re.findall(r"(?:^|\s)(-LE?|-R)\s+(\S+)", token):
+                if option.startswith("-L") and value not in labels:
+                    return f"ctest label {value} (in `{token}`)"
+                if option == "-R" and not any(re.search(value, t) for t in tests):
+                    return f"test {value} (in `{token}`)"
         return None
     if token.startswith("/"):
         return None
@@ -152,7 +159,7 @@ def check(token, doc):
         return None if path_exists(token, doc) else f"path {token}"
     if re.fullmatch(r"chimlark(?:32)?_[a-z0-9_]+", token):
         return None if token in targets else f"CMake target {token}"
-    if re.fullmatch(r"[a-z][a-z0-9_]*", token):
+    if re.fullmatch(r"[a-z][a-z0-9_]*", token) and not token.startswith("m_"):
         known = src_folders | targets | tests | labels | stems
         return None if token in known else f"folder, target, test or label {token}"
     symbol = token.rstrip("()")
