@@ -9,7 +9,8 @@ three pages themselves left out, so that a name cannot vouch for itself):
 - path: holds a '/' or ends in a file extension; found from the top, from src/ (as includes
   name them), or by its file name anywhere; '*' may stand for any part of a name;
 - target: chimlark_* or chimlark32_*, declared by add_library, add_executable or a launcher;
-- word: one lower-case word, a folder of src/ or a file's stem there, a target, a test or a label;
+- word: one lower-case word, a folder of src/ or a file's stem there, a target, a test, a label,
+  or a Debian package that debian/control or scripts/install-deps.sh names;
 - option: begins with '-'; -DNAME=... names a CMake option, the rest must occur in the tree;
 - absolute: a place on the installed system, not looked up;
 - part: begins or ends with '_', a prefix or suffix some name of the tree has;
@@ -97,6 +98,9 @@ targets = set(re.findall(r"\b(?:add_library|add_executable|add_custom_target|chi
 tests = set(re.findall(r"\b(?:chimlark_add_test|add_test)\(\s*(?:NAME\s+)?([A-Za-z0-9_]+)", cmake))
 labels = {label for block in re.findall(r"\bLABELS\s+((?:[a-z0-9_]+\s*)+)", cmake) for label in block.split()}
 labels -= {"TIMEOUT", "RUN_SERIAL", "ENVIRONMENT"}
+# Debian packages the package or the dependency script names.
+packages = set(re.findall(r"[a-z0-9][a-z0-9+.-]+",
+                          texts.get("debian/control", "") + texts.get("scripts/install-deps.sh", "")))
 stems = {pathlib.PurePosixPath(n).stem for n in files if n.startswith("src/")}
 src_folders = {pathlib.PurePosixPath(d).name for d in dirs if d.startswith("src/") and d.count("/") == 1}
 
@@ -160,7 +164,7 @@ def check(token, doc):
     if re.fullmatch(r"chimlark(?:32)?_[a-z0-9_]+", token):
         return None if token in targets else f"CMake target {token}"
     if re.fullmatch(r"[a-z][a-z0-9_]*", token) and not token.startswith("m_"):
-        known = src_folders | targets | tests | labels | stems
+        known = src_folders | targets | tests | labels | stems | packages
         return None if token in known else f"folder, target, test or label {token}"
     symbol = token.rstrip("()")
     if "::" in symbol:
@@ -174,7 +178,7 @@ for doc in DOCS:
     text = (root / doc).read_text(encoding="utf-8")
     # Code blocks show commands and pictures, not names to look up.
     text = re.sub(r"^```.*?^```", "", text, flags=re.M | re.S)
-    for number, line in enumerate(text.splitlines(), 1):
+    for line in text.splitlines():
         for token in re.findall(r"`([^`]+)`", line):
             missing = check(token.strip(), doc)
             if missing:
