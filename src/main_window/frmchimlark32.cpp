@@ -153,7 +153,7 @@ void frmChimlark32::createControls()
     m_filWave = new FileListBox(m_fraWaveDirectory);
     m_filWave->setPattern(QStringLiteral("*.wav"));
     // The whole name, which the list may cut; the format is read from the header only when an
-    // entry is hovered, by the sound service (the header reader lives in the media module).
+    // entry is hovered, by the sound service (the decoder, which reads it, is in the media module).
     m_filWave->setToolTipProvider([this](const QString& name) {
         const QString format = m_services.sound.formatSummary(JoinPath(m_filWave->Path(), name));
         return format.isEmpty() ? displayFileName(name) : displayFileName(name) + QLatin1Char('\n') + format;
