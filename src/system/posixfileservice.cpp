@@ -230,12 +230,14 @@ std::pair<off_t, off_t> nextData(int from, off_t offset, off_t size, bool keepHo
 }
 
 //! Copies the source's first size bytes to the same offsets in the destination: the kernel's copy
-//! where kernelCopy and it pays, else the read/write loop, and not the source's holes where
+//! where the method says so, else the read/write loop, and not the source's holes where
 //! keepHoles. Returns the end of what was copied: less than size where the source ended sooner.
-off_t copyContents(int from, int to, off_t size, bool kernelCopy, bool keepHoles, ProgressReport& report)
+off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod method, bool keepHoles,
+                   ProgressReport& report)
 {
     ::posix_fadvise(from, 0, 0, POSIX_FADV_SEQUENTIAL);
-    bool kernel = kernelCopy && kernelCopyPays(from, to);
+    bool kernel = method == PosixFileService::CopyMethod::Kernel ||
+                  (method == PosixFileService::CopyMethod::Chosen && kernelCopyPays(from, to));
     bool written = false;
     std::vector<char> buffer;
     off_t offset = 0;
@@ -660,7 +662,7 @@ void secureTrashed(const QByteArray& path, const TrashedFile& trashed)
 
 //! Writes the source over the existing file itself, for a directory that takes no temporary file.
 void overwriteInPlace(int in, const struct stat& sourceStat, int directory, const QByteArray& name,
-                      int refusal, bool kernelCopy, CopyProgress* progress)
+                      int refusal, PosixFileService::CopyMethod method, CopyProgress* progress)
 {
     // The old contents go as soon as the first byte is written: start only when all will fit.
     // Never through a link: its target may lie anywhere, outside the directory the user chose.
@@ -684,7 +686,7 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
     // Past this point a stop would leave the file half old, half new: it runs to the end.
     ProgressReport report(progress, sourceStat.st_size, false);
     // Every byte written, holes too: the old contents are still where the source has holes.
-    const off_t written = copyContents(in, out.get(), sourceStat.st_size, kernelCopy, false, report);
+    const off_t written = copyContents(in, out.get(), sourceStat.st_size, method, false, report);
     if (::ftruncate(out.get(), written) != 0)
         throwSystemError(errno);
     checkSourceUnchanged(in, sourceStat, written);
@@ -695,16 +697,18 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
         throwSystemError(errno);
 }
 
-void copyInto(int in, int out, const struct stat& sourceStat, bool kernelCopy, CopyProgress* progress)
+void copyInto(int in, int out, const struct stat& sourceStat, PosixFileService::CopyMethod method,
+              CopyProgress* progress)
 {
     ProgressReport report(progress, sourceStat.st_size, true);
     off_t copied = 0;
     // A clone shares the source's blocks (XFS with reflink, Btrfs): no data moves at all.
-    if (kernelCopy && sourceStat.st_size > 0 && ::ioctl(out, FICLONE, in) == 0) {
+    if (method != PosixFileService::CopyMethod::ReadWrite && sourceStat.st_size > 0 &&
+        ::ioctl(out, FICLONE, in) == 0) {
         copied = sourceStat.st_size;
         report.add(copied);
     } else {
-        copied = copyContents(in, out, sourceStat.st_size, kernelCopy, true, report);
+        copied = copyContents(in, out, sourceStat.st_size, method, true, report);
         // The holes at the end, the one part never written.
         if (::ftruncate(out, copied) != 0)
             throwSystemError(errno);
@@ -891,7 +895,7 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
     // Unnamed where the file system allows, so that not even a killed process leaves a file.
     Descriptor unnamed(createUnnamed(directory.get()));
     if (unnamed.get() >= 0) {
-        copyInto(in.get(), unnamed.get(), sourceStat, m_kernelCopy, progress);
+        copyInto(in.get(), unnamed.get(), sourceStat, m_method, progress);
         placeUnnamed(unnamed.get(), directory.get(), directoryPath, directoryStat, name, replacing);
         return;
     }
@@ -904,12 +908,12 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
         // A directory that takes no new file may still hold a file its user may write.
         if (!replacing || (reason != EACCES && reason != EPERM))
             throwSystemError(reason);
-        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason, m_kernelCopy, progress);
+        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason, m_method, progress);
         return;
     }
     Descriptor out(outFd);
     TemporaryFile temporary(directory.get(), temporaryName);
-    copyInto(in.get(), out.get(), sourceStat, m_kernelCopy, progress);
+    copyInto(in.get(), out.get(), sourceStat, m_method, progress);
     if (out.close() != 0)
         throwSystemError(errno);
     checkStillThere(directoryPath, directoryStat);

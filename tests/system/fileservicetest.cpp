@@ -113,6 +113,11 @@ void addDataPaths(const char* name, const std::function<void(QTestData&)>& colum
     }
 }
 
+PosixFileService::CopyMethod methodFor(bool kernelCopy)
+{
+    return kernelCopy ? PosixFileService::CopyMethod::Kernel : PosixFileService::CopyMethod::ReadWrite;
+}
+
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -554,7 +559,7 @@ void FileServiceTest::failedWriteKeepsDestination()
     const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(9 * 1024 * 1024));
     const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
 
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QString failure;
     {
         FileSizeLimit fileSize{rlim_t(limit)};
@@ -651,7 +656,7 @@ void FileServiceTest::sourceChangedMidCopyFails()
         else
             file.write("changed");
     });
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     const QString failure =
         failureOf([&] { files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress); });
 
@@ -688,7 +693,7 @@ void FileServiceTest::copyKeepsHoles()
     const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(qint64(statOf(destination).st_size), size);
@@ -720,7 +725,7 @@ void FileServiceTest::copyReportsProgress()
     m_dir->createDirectory(QStringLiteral("copies"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
@@ -766,7 +771,7 @@ void FileServiceTest::cancelledCopyLeavesNothing()
     const QStringList before = entriesOf(copies);
 
     RecordingProgress progress(stopAt);
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QVERIFY_THROWS_EXCEPTION(
         CopyCancelled, files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress));
 
@@ -1242,7 +1247,7 @@ void FileServiceTest::killedCopyLeavesNothing()
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        PosixFileService files(moveToTrashWithGio, kernelCopy);
+        PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
         CallbackProgress progress([](qint64 copied) {
             if (copied >= 9 * 1024 * 1024)
                 ::raise(SIGKILL);
