@@ -150,9 +150,10 @@ QByteArray parentDirectory(QByteArray path)
 }
 
 // Pieces small enough that progress and a cancel are seen within a fraction of a second on a slow
-// card, large enough that the calls cost nothing next to the data.
+// card, large enough that the calls cost nothing next to the data. The loop's buffer is cp's: on
+// ext4 twice that size made the copy of a cached 2 GiB file twice as slow (1.85 against 0.95 s).
 constexpr size_t KernelChunk = size_t(8) * 1024 * 1024;
-constexpr size_t BufferSize = size_t(256) * 1024;
+constexpr size_t BufferSize = size_t(128) * 1024;
 
 //! Counts the bytes copied (a hole's among them) and tells the caller's progress of them; a cancel
 //! it asks for ends the copy where that is harmless.
