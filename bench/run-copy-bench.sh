@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: The Chimlark32 developers
 # Builds the copy benchmark and runs it on each kind of disk at hand, in a private mount namespace:
 # the disk holding the work folder, a loop-mounted ext4, tmpfs, exFAT through FUSE (exfat-fuse) and
-# XFS with reflink (xfsprogs, installed here if missing). Needs root for the mounts; a disk that
+# XFS with reflink (xfsprogs, installed here if scripts/install-deps.sh has not). Needs root for the mounts; a disk that
 # cannot be had is reported and skipped.
 # Build directory: build/ or $CHIMLARK_BUILD_DIR. Arguments: the work folder (default /var/tmp),
 # megabytes (2048), rounds (3).

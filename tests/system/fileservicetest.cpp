@@ -32,6 +32,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -392,6 +393,7 @@ private slots:
     void sourceChangedMidCopyFails();
     void copyKeepsHoles_data();
     void copyKeepsHoles();
+    void copyClonesWhereTheVolumeSharesBlocks();
     void copyReportsProgress_data();
     void copyReportsProgress();
     void cancelledCopyLeavesNothing_data();
@@ -702,6 +704,54 @@ void FileServiceTest::copyKeepsHoles()
     const qint64 used = qint64(statOf(destination).st_blocks) * 512;
     QVERIFY2(used <= 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes on disk").arg(used)));
     QCOMPARE(progress.reports.last(), size);
+}
+
+// On XFS with reflink the copy shares the source's blocks: it takes no room and no time, and is
+// still a copy of its own (writing the source later leaves it as it was).
+void FileServiceTest::copyClonesWhereTheVolumeSharesBlocks()
+{
+    const QString volume = m_dir->createDirectory(QStringLiteral("xfs"));
+    const auto work = [&]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("skip: no private mount namespace here");
+        const QByteArray image = native(volume) + ".img";
+        if (std::system(("truncate -s 320M '" + image + "' && mkfs.xfs -q -f -m reflink=1 '" + image +
+                         "' >/dev/null 2>&1")
+                            .constData()) != 0)
+            return QStringLiteral("skip: cannot make an XFS volume with reflink (xfsprogs)");
+        if (std::system(
+                ("mount -o loop '" + image + "' '" + native(volume) + "' >/dev/null 2>&1").constData()) != 0)
+            return QStringLiteral("skip: no XFS driver or loop device here");
+        const QString source = volume + QStringLiteral("/take.wav");
+        const QByteArray contents = patternBytes(64 * 1024 * 1024);
+        if (!writeFile(source, contents))
+            return QStringLiteral("cannot write the source");
+        ::sync();
+        struct statvfs before = {};
+        ::statvfs(native(volume).constData(), &before);
+
+        RecordingProgress progress;
+        const QString failure =
+            failureOf([&] { m_files.copy(source, volume + QStringLiteral("/copy.wav"), &progress); });
+        if (!failure.isNull())
+            return QStringLiteral("the copy failed: ") + failure;
+        ::sync();
+        struct statvfs after = {};
+        ::statvfs(native(volume).constData(), &after);
+        const qint64 taken = (qint64(before.f_bfree) - qint64(after.f_bfree)) * qint64(after.f_frsize);
+        if (taken > 8 * 1024 * 1024)
+            return QStringLiteral("the copy took %1 bytes of the volume").arg(taken);
+        if (progress.reports.isEmpty() || progress.reports.last() != contents.size())
+            return QStringLiteral("progress did not reach the size");
+        QFile file(source);
+        if (!file.open(QIODevice::ReadWrite) || file.write("changed") != 7)
+            return QStringLiteral("cannot write the source");
+        file.close();
+        if (readFile(volume + QStringLiteral("/copy.wav")) != contents)
+            return QStringLiteral("the copy differs from the source as it was");
+        return {};
+    };
+    CHECK_IN_CHILD(work);
 }
 
 void FileServiceTest::copyReportsProgress_data()
