@@ -255,7 +255,8 @@ off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod me
                 off_t out = offset;
                 moved = ::copy_file_range(from, &in, to, &out,
                                           std::min<size_t>(KernelChunk, size_t(end - offset)), 0);
-                if (moved < 0 && errno != EINTR && !written && kernelCopyUnsupported(errno)) {
+                // 0 before the end: a file system that cannot tell; the loop reads to the real end.
+                if (moved == 0 || (moved < 0 && errno != EINTR && !written && kernelCopyUnsupported(errno))) {
                     kernel = false;
                     continue;
                 }
