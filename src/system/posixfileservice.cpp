@@ -215,6 +215,21 @@ bool kernelCopyPays(int from, int to)
            type == CifsMagic;
 }
 
+constexpr long F2fsMagic = 0xF2F52010;
+
+//! Whether a hole left unwritten in the destination stays a hole. Elsewhere (FAT, exFAT, FUSE) the
+//! driver writes the zeros itself when the file is extended, in one call that progress and a cancel
+//! cannot reach: there the loop writes them, piece by piece.
+bool keepsHoles(int to)
+{
+    struct statfs volume;
+    if (::fstatfs(to, &volume) != 0)
+        return false;
+    const auto type = long(volume.f_type);
+    return type == long(EXT4_SUPER_MAGIC) || type == XfsMagic || type == long(BTRFS_SUPER_MAGIC) ||
+           type == long(TMPFS_MAGIC) || type == F2fsMagic;
+}
+
 //! The next stretch of data at or after offset, up to the hole that follows it: [first, second),
 //! first == size where only a hole is left. Without holes, everything to the end is data.
 std::pair<off_t, off_t> nextData(int from, off_t offset, off_t size, bool keepHoles)
@@ -710,7 +725,7 @@ void copyInto(int in, int out, const struct stat& sourceStat, PosixFileService::
         copied = sourceStat.st_size;
         report.add(copied);
     } else {
-        copied = copyContents(in, out, sourceStat.st_size, method, true, report);
+        copied = copyContents(in, out, sourceStat.st_size, method, keepsHoles(out), report);
         // The holes at the end, the one part never written.
         if (::ftruncate(out, copied) != 0)
             throwSystemError(errno);

@@ -425,6 +425,7 @@ private slots:
     void killedCopyLeavesNothing_data();
     void killedCopyLeavesNothing();
     void killedCopyTemporaryRemovedByNextCopy();
+    void sparseCopyToCardReportsEachPiece();
     void copyToCardRefusesWhatItCannotHold_data();
     void copyToCardRefusesWhatItCannotHold();
     void pathsHoldingANulNameNoFile_data();
@@ -1385,6 +1386,38 @@ void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
             return QStringLiteral("left: ") + found.join(QLatin1Char(',')) + QStringLiteral("; expected: ") +
                    expected.join(QLatin1Char(','));
         return {};
+    };
+    CHECK_IN_CHILD(work);
+}
+
+// A card holds no holes: its driver would write a hole's zeros in one call, past the reach of
+// progress and a cancel. They are written as data, piece by piece.
+void FileServiceTest::sparseCopyToCardReportsEachPiece()
+{
+    const qint64 size = 40 * 1024 * 1024;
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(4096));
+    QCOMPARE(::truncate(native(source).constData(), off_t(size)), 0);
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    const auto work = [&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, QStringLiteral("exFAT"));
+        if (!mounted.isEmpty())
+            return mounted;
+        RecordingProgress progress;
+        const QString failure =
+            failureOf([&] { m_files.copy(source, card + QStringLiteral("/take.wav"), &progress); });
+        if (!failure.isNull())
+            return QStringLiteral("the copy failed: ") + failure;
+        if (readFile(card + QStringLiteral("/take.wav")) != readFile(source))
+            return QStringLiteral("the copy differs");
+        qint64 previous = 0;
+        for (const qint64 copied : progress.reports) {
+            if (copied - previous > 8 * 1024 * 1024)
+                return QStringLiteral("one step went from %1 to %2 bytes").arg(previous).arg(copied);
+            previous = copied;
+        }
+        return previous == size ? QString() : QStringLiteral("progress ended at %1").arg(previous);
     };
     CHECK_IN_CHILD(work);
 }
