@@ -200,8 +200,8 @@ constexpr long SmbMagic = 0xFE534D42;
 constexpr long CifsMagic = 0xFF534D42;
 
 //! Whether the kernel's copy beats the read/write loop between these two files: only where it can
-//! share blocks or have the server copy (one XFS or Btrfs volume, a network share). Elsewhere the
-//! kernel splices page by page, slower than the loop's large reads and writes (ext4, tmpfs, FUSE).
+//! share blocks or have the server copy (one XFS or Btrfs volume, a network share). Elsewhere it
+//! only moves pages through the cache as the loop does, and measured no faster (ext4, tmpfs, FUSE).
 bool kernelCopyPays(int from, int to)
 {
     struct stat fromStat;
@@ -255,7 +255,8 @@ off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod me
     bool kernel = method == PosixFileService::CopyMethod::Kernel ||
                   (method == PosixFileService::CopyMethod::Chosen && kernelCopyPays(from, to));
     bool written = false;
-    std::vector<char> buffer;
+    // Page-aligned, as cp's: the kernel copies to and from it a little faster than at malloc's offset.
+    std::unique_ptr<char, decltype(&std::free)> buffer(nullptr, &std::free);
     off_t offset = 0;
     while (offset < size) {
         const auto [start, end] = nextData(from, offset, size, keepHoles);
@@ -276,14 +277,17 @@ off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod me
                     continue;
                 }
             } else {
-                if (buffer.empty())
-                    buffer.resize(BufferSize);
-                moved = ::pread(from, buffer.data(), std::min<size_t>(buffer.size(), size_t(end - offset)),
-                                offset);
+                if (!buffer) {
+                    buffer.reset(static_cast<char*>(std::aligned_alloc(4096, BufferSize)));
+                    if (!buffer)
+                        throwSystemError(ENOMEM);
+                }
+                moved =
+                    ::pread(from, buffer.get(), std::min<size_t>(BufferSize, size_t(end - offset)), offset);
                 if (moved > 0) {
                     for (ssize_t done = 0; done < moved;) {
                         const ssize_t put =
-                            ::pwrite(to, buffer.data() + done, size_t(moved - done), offset + done);
+                            ::pwrite(to, buffer.get() + done, size_t(moved - done), offset + done);
                         if (put < 0 && errno != EINTR)
                             throwSystemError(errno);
                         done += std::max<ssize_t>(put, 0);
