@@ -729,7 +729,10 @@ void copyInto(int in, int out, const struct stat& sourceStat, PosixFileService::
         copied = sourceStat.st_size;
         report.add(copied);
     } else {
-        copied = copyContents(in, out, sourceStat.st_size, method, keepsHoles(out), report);
+        // Holes are looked for only where the source takes less room than its size, as cp does: on
+        // tmpfs the search walks every cached page.
+        const bool holes = qint64(sourceStat.st_blocks) * 512 < qint64(sourceStat.st_size) && keepsHoles(out);
+        copied = copyContents(in, out, sourceStat.st_size, method, holes, report);
         // The holes at the end, the one part never written.
         if (::ftruncate(out, copied) != 0)
             throwSystemError(errno);
