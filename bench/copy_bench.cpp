@@ -151,11 +151,14 @@ int main(int argc, char** argv)
     PosixFileService files(chimlark::moveToTrashWithGio);
     PosixFileService kernelFiles(chimlark::moveToTrashWithGio, PosixFileService::CopyMethod::Kernel);
     PosixFileService loopFiles(chimlark::moveToTrashWithGio, PosixFileService::CopyMethod::ReadWrite);
-    // Untimed: a fresh volume's first big write sets up what later ones find ready.
+    // Untimed: a fresh volume's first big write sets up what later ones find ready, and the copy
+    // after a big file's removal pays for the blocks it freed (on loop ext4, 4 s against 1.3 s).
     if (!copyWithCp(QStringLiteral("never"), source, destination)) {
         std::printf("[%s] cp failed\n", label.c_str());
         return 1;
     }
+    removeAndFlush(destination);
+    files.copy(source, destination);
     removeAndFlush(destination);
     std::vector<double> service;
     std::vector<double> never;
