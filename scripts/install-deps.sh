@@ -12,6 +12,8 @@ packages=(
     e2fsprogs mount
     # Recorders' cards in the tests: exFAT images mounted through FUSE, FAT32 where the kernel has vfat.
     exfatprogs exfat-fuse dosfstools
+    # A copy cloned where the volume shares blocks: XFS images with reflink.
+    xfsprogs
     fonts-ipafont-gothic fonts-noto-cjk
     pulseaudio pulseaudio-utils libpulse-dev
     libbenchmark-dev

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -18,6 +19,16 @@ namespace chimlark {
 
 namespace {
 
+//! A RIFF file whose data runs past what RIFF's 32-bit sizes can say (a recording never finished,
+//! its sizes 0 or all ones, past 4 GiB) is shown to libsndfile as Wave64, which holds the same
+//! encodings, little-endian too, with 64-bit sizes.
+bool shownAsWave64(const WaveHeader& header)
+{
+    return header.container == WaveContainer::Wave64 ||
+           (header.container == WaveContainer::Riff &&
+            std::uint64_t(header.dataBytes) + header.format.size() + 64 > 0xFFFFFFFFu);
+}
+
 //! Whether libsndfile read the file as its header says: the same container and encoding.
 bool sameFormat(const WaveHeader& header, const SF_INFO& info)
 {
@@ -26,7 +37,8 @@ bool sameFormat(const WaveHeader& header, const SF_INFO& info)
     switch (header.container) {
     case WaveContainer::Riff:
     case WaveContainer::Rifx:
-        containerMatches = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
+        containerMatches = shownAsWave64(header) ? container == SF_FORMAT_W64
+                                                 : container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
         break;
     case WaveContainer::Rf64:
         containerMatches = container == SF_FORMAT_RF64;
@@ -106,7 +118,7 @@ std::vector<unsigned char> cleanHeader(const WaveHeader& header)
     const std::vector<unsigned char>& format = header.format;
     const auto dataBytes = std::uint64_t(header.dataBytes);
 
-    if (header.container == WaveContainer::Wave64) {
+    if (shownAsWave64(header)) {
         // Sizes count the chunk's own header; chunks start on 8 bytes.
         HeaderBytes chunks(false);
         chunks.raw(wave64ChunkName("fmt "));
@@ -142,7 +154,7 @@ std::vector<unsigned char> cleanHeader(const WaveHeader& header)
         chunks.raw(header.factCount->data(), header.factCount->size());
     }
     chunks.raw("data", 4);
-    // All ones: the size is in ds64, or (RIFF) the data runs to the end, past 4 GB.
+    // All ones: the size is in ds64. RIFF data past 32 bits went to Wave64 above.
     chunks.number(rf64 ? 0xFFFFFFFFu : std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFu), 4);
     HeaderBytes bytes(bigEndian);
     bytes.raw(bigEndian ? "RIFX" : rf64 ? "RF64" : "RIFF", 4);
@@ -221,6 +233,16 @@ sf_count_t sourceTell(void* user)
 
 SF_VIRTUAL_IO sourceIo{sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell};
 
+//! NaN and the infinities carry no sound: silence. Finite values past full scale are clipped there,
+//! as any output would: no player ever sees a value it cannot convert.
+void boundSamples(float* samples, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        const float value = samples[i];
+        samples[i] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+    }
+}
+
 } // namespace
 
 WaveDecoder::~WaveDecoder()
@@ -275,6 +297,14 @@ bool WaveDecoder::open(const QString& path)
     m_channels = info.channels;
     m_frames = std::min<std::int64_t>(info.frames, header->maxFrames());
     m_format = info.format;
+    if (header->container == WaveContainer::Riff && shownAsWave64(*header)) {
+        // The file is RIFF all the same; the extensible format chunk's tag makes it WAVEX.
+        const bool extensible =
+            header->format.size() >= 2 && header->format[0] == 0xFE && header->format[1] == 0xFF;
+        m_format = (info.format & ~SF_FORMAT_TYPEMASK) | (extensible ? SF_FORMAT_WAVEX : SF_FORMAT_WAV);
+    }
+    m_floatSamples = header->encoding == WaveEncoding::Float;
+    m_doubleSamples = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
     m_failed = false;
     m_position = 0;
     m_unmovedFrames = 0;
@@ -296,6 +326,9 @@ void WaveDecoder::close()
     m_channels = 0;
     m_frames = 0;
     m_format = 0;
+    m_floatSamples = false;
+    m_doubleSamples = false;
+    m_doubles = {};
     m_failed = false;
     m_position = 0;
     m_unmovedFrames = 0;
@@ -307,7 +340,19 @@ std::int64_t WaveDecoder::read(float* buffer, std::int64_t maxFrames)
 {
     if (m_file == nullptr || m_failed || maxFrames <= 0 || m_position >= m_frames)
         return 0;
-    const sf_count_t count = sf_readf_float(m_file, buffer, std::min(maxFrames, m_frames - m_position));
+    const std::int64_t wanted = std::min(maxFrames, m_frames - m_position);
+    sf_count_t count = 0;
+    if (m_doubleSamples) {
+        // Read as they are: a finite value past float's range is clipped, not taken for infinity.
+        m_doubles.resize(std::size_t(wanted * m_channels));
+        count = sf_readf_double(m_file, m_doubles.data(), wanted);
+        for (std::int64_t i = 0; i < std::max<sf_count_t>(count, 0) * m_channels; ++i) {
+            const double value = m_doubles[std::size_t(i)];
+            buffer[i] = std::isfinite(value) ? float(std::clamp(value, -1.0, 1.0)) : 0.0f;
+        }
+    } else {
+        count = sf_readf_float(m_file, buffer, wanted);
+    }
     if (count <= 0) {
         m_failed = sf_error(m_file) != SF_ERR_NO_ERROR;
         m_position = m_frames;
@@ -322,6 +367,8 @@ std::int64_t WaveDecoder::read(float* buffer, std::int64_t maxFrames)
         m_position = m_frames;
         return 0;
     }
+    if (m_floatSamples && !m_doubleSamples)
+        boundSamples(buffer, count * m_channels);
     m_position += count;
     return count;
 }

@@ -12,10 +12,11 @@ struct sf_private_tag;
 namespace chimlark {
 
 //! Reads a sound file from disk, block by block, as interleaved float frames (libsndfile).
-//! Integer samples are scaled to [-1, 1); float samples pass as they are, so that 24- and 32-bit
-//! files keep their resolution. Reads only what is asked for: memory does not grow with the file.
-//! Only the containers and encodings of waveheader.h are decoded, and never more frames than the
-//! file's bytes hold, whatever its header claims.
+//! Integer samples are scaled to [-1, 1); float samples pass as they are within [-1, 1], so that 24-
+//! and 32-bit files keep their resolution, clipped at full scale beyond it, and NaN or infinite ones
+//! are silence: every sample given is finite and within [-1, 1]. Reads only what is asked for: memory does
+//! not grow with the file. Only the containers and encodings of waveheader.h are decoded, and never more
+//! frames than the file's bytes hold, whatever its header claims.
 class WaveDecoder
 {
 public:
@@ -65,6 +66,9 @@ private:
     int m_channels = 0;
     std::int64_t m_frames = 0;
     int m_format = 0;
+    bool m_floatSamples = false;
+    bool m_doubleSamples = false;
+    std::vector<double> m_doubles; //!< a block of a 64-bit float file, before it is bounded
     std::int64_t m_position = 0;
     //! Frames given since the read offset last moved, and the most a decoder may hold in memory.
     std::int64_t m_unmovedFrames = 0;

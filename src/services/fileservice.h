@@ -66,6 +66,8 @@ public:
     //! the file is overwritten in place once the volume is known to have room for the whole source;
     //! a failure then is reported like any other. A directory moved or replaced during the copy
     //! gets no file, and the copy fails. Copying a file onto itself, under any spelling or link, fails.
+    //! A source that changes while it is read (written, cut or grown) fails the copy too, as the
+    //! copy would match no version of it. The copy's permissions are the source's less the umask.
     //! The data moves in chunks, each reported to progress (when given), which may cancel the copy.
     virtual void copy(const QString& source, const QString& destination,
                       CopyProgress* progress = nullptr) = 0;

@@ -15,20 +15,29 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -140,26 +149,14 @@ QByteArray parentDirectory(QByteArray path)
     return splitPath(path).first;
 }
 
-void writeAll(int to, const char* data, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t written = ::write(to, data + done, size - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError(errno);
-        }
-        done += size_t(written);
-    }
-}
-
-// Chunks small enough that progress and a cancel are seen within a fraction of a second on a slow
-// card, large enough that the calls cost nothing next to the data.
+// Pieces small enough that progress and a cancel are seen within a fraction of a second on a slow
+// card, large enough that the calls cost nothing next to the data. The loop's buffer is cp's: on
+// ext4 twice that size made the copy of a cached 2 GiB file twice as slow (1.85 against 0.95 s).
 constexpr size_t KernelChunk = size_t(8) * 1024 * 1024;
-constexpr size_t BufferSize = size_t(256) * 1024;
+constexpr size_t BufferSize = size_t(128) * 1024;
 
-//! Counts the bytes copied and tells the caller's progress of them; a cancel it asks for ends the
-//! copy where that is harmless.
+//! Counts the bytes copied (a hole's among them) and tells the caller's progress of them; a cancel
+//! it asks for ends the copy where that is harmless.
 class ProgressReport
 {
 public:
@@ -197,36 +194,131 @@ bool kernelCopyUnsupported(int error)
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
-void copyContents(int from, int to, bool kernelCopy, ProgressReport& report)
+constexpr long XfsMagic = 0x58465342;
+constexpr long NfsMagic = 0x6969;
+constexpr long SmbMagic = 0xFE534D42;
+constexpr long CifsMagic = 0xFF534D42;
+
+//! Whether the kernel's copy beats the read/write loop between these two files: only where it can
+//! share blocks or have the server copy (one XFS or Btrfs volume, a network share). Elsewhere it
+//! only moves pages through the cache as the loop does, and measured no faster (ext4, tmpfs, FUSE).
+bool kernelCopyPays(int from, int to)
 {
-    while (kernelCopy) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, KernelChunk, 0);
-        if (copied < 0) {
-            if (errno == EINTR)
-                continue;
-            if (report.copied() != 0 || !kernelCopyUnsupported(errno))
+    struct stat fromStat;
+    struct stat toStat;
+    struct statfs volume;
+    if (::fstat(from, &fromStat) != 0 || ::fstat(to, &toStat) != 0 || fromStat.st_dev != toStat.st_dev ||
+        ::fstatfs(to, &volume) != 0)
+        return false;
+    const auto type = long(volume.f_type);
+    return type == XfsMagic || type == long(BTRFS_SUPER_MAGIC) || type == NfsMagic || type == SmbMagic ||
+           type == CifsMagic;
+}
+
+constexpr long F2fsMagic = 0xF2F52010;
+
+//! Whether a hole left unwritten in the destination stays a hole. Elsewhere (FAT, exFAT, FUSE) the
+//! driver writes the zeros itself when the file is extended, in one call that progress and a cancel
+//! cannot reach: there the loop writes them, piece by piece.
+bool keepsHoles(int to)
+{
+    struct statfs volume;
+    if (::fstatfs(to, &volume) != 0)
+        return false;
+    const auto type = long(volume.f_type);
+    return type == long(EXT4_SUPER_MAGIC) || type == XfsMagic || type == long(BTRFS_SUPER_MAGIC) ||
+           type == long(TMPFS_MAGIC) || type == F2fsMagic;
+}
+
+//! The next stretch of data at or after offset, up to the hole that follows it: [first, second),
+//! first == size where only a hole is left. Without holes, everything to the end is data.
+std::pair<off_t, off_t> nextData(int from, off_t offset, off_t size, bool keepHoles)
+{
+    if (!keepHoles)
+        return {offset, size};
+    const off_t start = ::lseek(from, offset, SEEK_DATA);
+    if (start < 0)
+        return errno == ENXIO ? std::pair{size, size} : std::pair{offset, size};
+    if (start >= size)
+        return {size, size};
+    const off_t end = ::lseek(from, start, SEEK_HOLE);
+    return {start, end <= start || end > size ? size : end};
+}
+
+//! Copies the source's first size bytes to the same offsets in the destination: the kernel's copy
+//! where the method says so, else the read/write loop, and not the source's holes where
+//! keepHoles. Returns the end of what was copied: less than size where the source ended sooner.
+off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod method, bool keepHoles,
+                   ProgressReport& report)
+{
+    ::posix_fadvise(from, 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool kernel = method == PosixFileService::CopyMethod::Kernel ||
+                  (method == PosixFileService::CopyMethod::Chosen && kernelCopyPays(from, to));
+    bool written = false;
+    // Page-aligned, as cp's: the kernel copies to and from it a little faster than at malloc's offset.
+    std::unique_ptr<char, decltype(&std::free)> buffer(nullptr, &std::free);
+    off_t offset = 0;
+    while (offset < size) {
+        const auto [start, end] = nextData(from, offset, size, keepHoles);
+        if (start > offset) {
+            report.add(start - offset); // a hole: nothing to write
+            offset = start;
+        }
+        while (offset < end) {
+            ssize_t moved = 0;
+            if (kernel) {
+                off_t in = offset;
+                off_t out = offset;
+                moved = ::copy_file_range(from, &in, to, &out,
+                                          std::min<size_t>(KernelChunk, size_t(end - offset)), 0);
+                // 0 before the end: a file system that cannot tell; the loop reads to the real end.
+                if (moved == 0 || (moved < 0 && errno != EINTR && !written && kernelCopyUnsupported(errno))) {
+                    kernel = false;
+                    continue;
+                }
+            } else {
+                if (!buffer) {
+                    buffer.reset(static_cast<char*>(std::aligned_alloc(4096, BufferSize)));
+                    if (!buffer)
+                        throwSystemError(ENOMEM);
+                }
+                moved =
+                    ::pread(from, buffer.get(), std::min<size_t>(BufferSize, size_t(end - offset)), offset);
+                if (moved > 0) {
+                    for (ssize_t done = 0; done < moved;) {
+                        const ssize_t put =
+                            ::pwrite(to, buffer.get() + done, size_t(moved - done), offset + done);
+                        if (put < 0 && errno != EINTR)
+                            throwSystemError(errno);
+                        done += std::max<ssize_t>(put, 0);
+                    }
+                }
+            }
+            if (moved < 0) {
+                if (errno == EINTR)
+                    continue;
                 throwSystemError(errno);
-            break;
+            }
+            if (moved == 0) // the source is shorter than it was
+                return offset;
+            written = true;
+            offset += moved;
+            report.add(moved);
         }
-        // 0 is the end, or a file system that cannot tell: the loop below reads to the real end
-        // from where the file offsets now stand.
-        if (copied == 0)
-            break;
-        report.add(copied);
     }
-    std::vector<char> buffer(BufferSize);
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError(errno);
-        }
-        if (got == 0)
-            return;
-        writeAll(to, buffer.data(), size_t(got));
-        report.add(got);
-    }
+    return offset;
+}
+
+//! A source written to, cut or grown while it was read gives a copy that matches no version of it:
+//! the copy fails, as a file in use does elsewhere.
+void checkSourceUnchanged(int from, const struct stat& before, off_t copied)
+{
+    struct stat after;
+    if (::fstat(from, &after) != 0)
+        throwSystemError(errno);
+    if (copied != before.st_size || after.st_size != before.st_size ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        throwSystemError(EBUSY);
 }
 
 // The change has happened; a directory that cannot be synced is no reason to report a failure.
@@ -242,13 +334,106 @@ void syncDirectory(const QByteArray& directory)
     syncDirectory(fd.get());
 }
 
-QByteArray temporaryName()
+QByteArray randomLetters(int count)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = QByteArrayLiteral(".Chimlark32-");
-    for (int i = 0; i < 6; ++i)
-        name.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
-    return name;
+    QByteArray result;
+    for (int i = 0; i < count; ++i)
+        result.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return result;
+}
+
+//! A hidden name for a file on its way to another name.
+QByteArray temporaryName()
+{
+    return QByteArrayLiteral(".Chimlark32-") + randomLetters(6);
+}
+
+constexpr int BootIdLength = 32;
+
+//! This boot's identity, 32 hexadecimal digits; empty where the system does not tell it.
+const QByteArray& bootId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        text.replace('-', QByteArray());
+        const bool valid = text.size() == BootIdLength && std::all_of(text.begin(), text.end(), [](char c) {
+                               return std::isxdigit(uchar(c));
+                           });
+        return valid ? text.toLower() : QByteArray();
+    }();
+    return id;
+}
+
+//! The hidden name of a copy under way: the writing process and boot in it, so that another copy
+//! can tell a temporary whose writer was killed ("x" where the boot is unknown: never taken for one).
+QByteArray copyTemporaryName()
+{
+    const QByteArray& boot = bootId();
+    return QByteArrayLiteral(".Chimlark32-") + QByteArray::number(qint64(::getpid())) + '-' +
+           (boot.isEmpty() ? QByteArrayLiteral("x") : boot) + '-' + randomLetters(6);
+}
+
+//! The writer's process id in a copy's temporary name and whether it wrote in this boot; nothing for
+//! any other name.
+std::optional<std::pair<pid_t, bool>> temporaryWriter(const QByteArray& name)
+{
+    static const QByteArray prefix = QByteArrayLiteral(".Chimlark32-");
+    const QList<QByteArray> parts = name.mid(prefix.size()).split('-');
+    if (!name.startsWith(prefix) || parts.size() != 3 || parts[0].isEmpty() || parts[0].size() > 10 ||
+        parts[1].size() != BootIdLength || parts[2].size() != 6)
+        return std::nullopt;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto isLetter = [](char c) { return std::isalnum(uchar(c)) != 0; };
+    if (!std::all_of(parts[0].begin(), parts[0].end(), isDigit) ||
+        !std::all_of(parts[1].begin(), parts[1].end(), isHex) ||
+        !std::all_of(parts[2].begin(), parts[2].end(), isLetter))
+        return std::nullopt;
+    const qint64 pid = parts[0].toLongLong();
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return std::pair{pid_t(pid), parts[1] == bootId()};
+}
+
+//! Removes the temporaries that copies killed before their end left in the directory: a regular
+//! file of this user, named as a copy's, whose writer ran in another boot or runs no more, and
+//! that no copy holds locked. Anything else is left alone.
+void removeAbandonedTemporaries(int directory)
+{
+    if (bootId().isEmpty())
+        return;
+    const int listingFd = ::dup(directory);
+    if (listingFd < 0)
+        return;
+    DIR* listing = ::fdopendir(listingFd);
+    if (!listing) {
+        ::close(listingFd);
+        return;
+    }
+    ::rewinddir(listing);
+    while (const dirent* item = ::readdir(listing)) {
+        const QByteArray name(item->d_name);
+        const auto writer = temporaryWriter(name);
+        if (!writer)
+            continue;
+        const auto [pid, thisBoot] = *writer;
+        if (thisBoot && (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH))
+            continue;
+        Descriptor file(
+            ::openat(directory, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        struct stat named;
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the very file checked, not one put in its place since.
+        if (::fstatat(directory, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(directory, name.constData(), 0);
+    }
+    ::closedir(listing);
 }
 
 //! Creates a hidden temporary file in the directory; returns its descriptor (or -1 with errno set)
@@ -256,9 +441,13 @@ QByteArray temporaryName()
 std::pair<int, QByteArray> createTemporary(int directory)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = temporaryName();
+        QByteArray name = copyTemporaryName();
         const int fd = ::openat(directory, name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        // Held while it is written: a copy into the same folder from another process (or another
+        // process namespace, where the id in the name means nothing) leaves it alone.
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return {fd, name};
     }
@@ -335,11 +524,33 @@ void tryName(int directory, const QByteArray& name)
     throwSystemError(reason);
 }
 
-//! The source's permission bits and times on the copy; where the copy is someone else's file
-//! (written in place), it keeps its own.
+//! The process's file mode creation mask, read without setting it: umask() sets it for every thread
+//! at once, files being made on the others among them.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    static std::mutex guard;
+    const std::lock_guard lock(guard);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+//! The source's permission bits less the umask, as a new file gets them, without the set-id and
+//! sticky bits; its times. Where the copy is someone else's file (written in place), it keeps its own.
 void copyMetadata(int to, const struct stat& source, bool ownFile)
 {
-    if (::fchmod(to, source.st_mode & 0777) != 0 && (ownFile || errno != EPERM))
+    if (::fchmod(to, source.st_mode & 0777 & ~currentUmask()) != 0 && (ownFile || errno != EPERM))
         throwSystemError(errno);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(to, times) != 0 && (ownFile || errno != EPERM))
@@ -472,7 +683,7 @@ void secureTrashed(const QByteArray& path, const TrashedFile& trashed)
 
 //! Writes the source over the existing file itself, for a directory that takes no temporary file.
 void overwriteInPlace(int in, const struct stat& sourceStat, int directory, const QByteArray& name,
-                      int refusal, bool kernelCopy, CopyProgress* progress)
+                      int refusal, PosixFileService::CopyMethod method, CopyProgress* progress)
 {
     // The old contents go as soon as the first byte is written: start only when all will fit.
     // Never through a link: its target may lie anywhere, outside the directory the user chose.
@@ -495,10 +706,11 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
 
     // Past this point a stop would leave the file half old, half new: it runs to the end.
     ProgressReport report(progress, sourceStat.st_size, false);
-    copyContents(in, out.get(), kernelCopy, report);
-    const off_t written = ::lseek(out.get(), 0, SEEK_CUR);
-    if (written < 0 || ::ftruncate(out.get(), written) != 0)
+    // Every byte written, holes too: the old contents are still where the source has holes.
+    const off_t written = copyContents(in, out.get(), sourceStat.st_size, method, false, report);
+    if (::ftruncate(out.get(), written) != 0)
         throwSystemError(errno);
+    checkSourceUnchanged(in, sourceStat, written);
     copyMetadata(out.get(), sourceStat, outStat.st_uid == ::geteuid());
     if (::fsync(out.get()) != 0)
         throwSystemError(errno);
@@ -506,10 +718,26 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
         throwSystemError(errno);
 }
 
-void copyInto(int in, int out, const struct stat& sourceStat, bool kernelCopy, CopyProgress* progress)
+void copyInto(int in, int out, const struct stat& sourceStat, PosixFileService::CopyMethod method,
+              CopyProgress* progress)
 {
     ProgressReport report(progress, sourceStat.st_size, true);
-    copyContents(in, out, kernelCopy, report);
+    off_t copied = 0;
+    // A clone shares the source's blocks (XFS with reflink, Btrfs): no data moves at all.
+    if (method != PosixFileService::CopyMethod::ReadWrite && sourceStat.st_size > 0 &&
+        ::ioctl(out, FICLONE, in) == 0) {
+        copied = sourceStat.st_size;
+        report.add(copied);
+    } else {
+        // Holes are looked for only where the source takes less room than its size, as cp does: on
+        // tmpfs the search walks every cached page.
+        const bool holes = qint64(sourceStat.st_blocks) * 512 < qint64(sourceStat.st_size) && keepsHoles(out);
+        copied = copyContents(in, out, sourceStat.st_size, method, holes, report);
+        // The holes at the end, the one part never written.
+        if (::ftruncate(out, copied) != 0)
+            throwSystemError(errno);
+    }
+    checkSourceUnchanged(in, sourceStat, copied);
     copyMetadata(out, sourceStat, true);
     if (::fsync(out) != 0)
         throwSystemError(errno);
@@ -543,7 +771,7 @@ void placeUnnamed(int file, int directory, const QByteArray& directoryPath, cons
     }
     QByteArray hidden;
     for (int attempt = 0;; ++attempt) {
-        hidden = temporaryName();
+        hidden = copyTemporaryName();
         if (nameUnnamed(file, directory, hidden.constData()) == 0)
             break;
         if (errno != EEXIST || attempt == 100)
@@ -686,11 +914,12 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
     }
 
     checkDestinationCanHold(directory.get(), name, sourceStat);
+    removeAbandonedTemporaries(directory.get());
 
     // Unnamed where the file system allows, so that not even a killed process leaves a file.
     Descriptor unnamed(createUnnamed(directory.get()));
     if (unnamed.get() >= 0) {
-        copyInto(in.get(), unnamed.get(), sourceStat, m_kernelCopy, progress);
+        copyInto(in.get(), unnamed.get(), sourceStat, m_method, progress);
         placeUnnamed(unnamed.get(), directory.get(), directoryPath, directoryStat, name, replacing);
         return;
     }
@@ -703,12 +932,12 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
         // A directory that takes no new file may still hold a file its user may write.
         if (!replacing || (reason != EACCES && reason != EPERM))
             throwSystemError(reason);
-        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason, m_kernelCopy, progress);
+        overwriteInPlace(in.get(), sourceStat, directory.get(), name, reason, m_method, progress);
         return;
     }
     Descriptor out(outFd);
     TemporaryFile temporary(directory.get(), temporaryName);
-    copyInto(in.get(), out.get(), sourceStat, m_kernelCopy, progress);
+    copyInto(in.get(), out.get(), sourceStat, m_method, progress);
     if (out.close() != 0)
         throwSystemError(errno);
     checkStillThere(directoryPath, directoryStat);

@@ -18,8 +18,12 @@ namespace chimlark {
 //!   written through. What the destination's file system cannot hold is refused before any data
 //!   moves: a name FAT or exFAT refuses (EINVAL), a file past FAT's 4 GiB - 1 (EFBIG), and where the
 //!   named temporary file is used, a name the driver refuses when tried.
-//!   The kernel copies the data (copy_file_range, a reflink where the file system shares blocks);
-//!   where it cannot, a read/write loop does.
+//!   A clone shares the source's blocks where the file system can (FICLONE); else the data moves
+//!   by the kernel's copy (copy_file_range) where it beats a read/write loop (a volume that shares
+//!   blocks or copies on the server), by the loop elsewhere, and the source's holes stay holes.
+//!   A source changed while it is read (its size or modification time) fails the copy (EBUSY).
+//!   A named temporary carries its writer's process and boot ids; a copy into a directory removes
+//!   those left there by copies that were killed (same boot and no such process, or another boot).
 //! - remove: moves the file to the freedesktop.org trash (by default through GIO), then makes sure
 //!   its record is complete and on disk. Refuses directories.
 //! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink(). On a
@@ -32,10 +36,18 @@ public:
     //! nothing); throws TrashUnavailableError where that trash cannot take it.
     using TrashFunction = QByteArray (*)(const QByteArray& name);
 
-    //! The trash is the media module's (or GIO's, in the tests). kernelCopy false always takes the
-    //! read/write loop, as where copy_file_range is unsupported.
-    explicit PosixFileService(TrashFunction trash, bool kernelCopy = true)
-        : m_kernelCopy(kernelCopy), m_trash(trash)
+    //! How a copy's data moves: as the two file systems make fastest, always by the kernel's copy
+    //! (the loop only where it is unsupported), or always by the read/write loop, never cloned.
+    enum class CopyMethod
+    {
+        Chosen,
+        Kernel,
+        ReadWrite
+    };
+
+    //! The trash is the media module's (or GIO's, in the tests).
+    explicit PosixFileService(TrashFunction trash, CopyMethod method = CopyMethod::Chosen)
+        : m_method(method), m_trash(trash)
     {}
 
     void copy(const QString& source, const QString& destination, CopyProgress* progress = nullptr) override;
@@ -49,7 +61,7 @@ public:
     bool exists(const QString& path) override;
 
 private:
-    bool m_kernelCopy;
+    CopyMethod m_method;
     TrashFunction m_trash;
 };
 

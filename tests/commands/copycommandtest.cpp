@@ -396,6 +396,56 @@ private slots:
         QCOMPARE(f->logLines(), QStringList{copyLine(1, QStringLiteral("a.wav"), f->destPath())});
     }
 
+    void sourceChangedMidCopyLogsNothing_data()
+    {
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+        QTest::newRow("shrunk, new file") << true << QByteArray();
+        QTest::newRow("grown, existing file") << false << QByteArray("old take");
+    }
+    // A source another program writes while it is copied: the system's reason in the usual box,
+    // no copy, nothing counted or logged, the selection where it was.
+    void sourceChangedMidCopyLogsNothing()
+    {
+        QFETCH(bool, shrunk);
+        QFETCH(QByteArray, existing);
+        GatedFileService& files = GatedFileService::insertInto(f->fakes->files);
+        files.held = true;
+        if (!existing.isNull())
+            f->dir.createFile(QStringLiteral("dest/a.wav"), existing);
+        const QStringList before = f->namesIn(QStringLiteral("dest"));
+        const QString source = f->dir.filePath(QStringLiteral("wave/a.wav"));
+        const qint64 size = QFileInfo(source).size();
+
+        bool changed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (changed || !files.holding)
+                return;
+            changed = true;
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(shrunk ? size / 2 : size + 4096));
+            file.close();
+            files.released = true;
+        });
+        poll.start(5);
+        f->copy();
+        poll.stop();
+
+        QVERIFY(changed);
+        QVERIFY(!f->fakes->messages.shown.isEmpty());
+        const ShownMessage message = f->fakes->messages.shown.last();
+        QCOMPARE(message.prompt, systemErrorText(EBUSY));
+        QCOMPARE(message.style, MessageBoxService::OkOnly);
+        QVERIFY(f->logLines().isEmpty());
+        QCOMPARE(f->OperationCount, 0);
+        QCOMPARE(f->filWave->ListIndex(), 0);
+        QCOMPARE(f->namesIn(QStringLiteral("dest")), before);
+        if (!existing.isNull())
+            QCOMPARE(f->dir.contents(QStringLiteral("dest/a.wav")), existing);
+    }
+
     // Written in place (the directory takes no new file), a stopped copy would leave the file
     // damaged: Cancel stays disabled, Escape and the close box do nothing, and the copy completes.
     void copyInPlaceCannotBeCancelled()

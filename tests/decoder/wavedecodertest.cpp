@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace chimlark;
 using namespace chimlark::test;
@@ -57,6 +58,10 @@ private slots:
     void skipsChunksItDoesNotRead_data();
     void skipsChunksItDoesNotRead();
     void readsRf64PastFourGigabytes();
+    void unfinishedRiffRunsToTheEnd_data();
+    void unfinishedRiffRunsToTheEnd();
+    void nonFiniteSamplesPlayAsSilence_data();
+    void nonFiniteSamplesPlayAsSilence();
     void reopensAnotherFile();
 };
 
@@ -550,6 +555,95 @@ void WaveDecoderTest::readsRf64PastFourGigabytes()
         float(std::lround(0.5 * std::sin(2 * M_PI * 440 * 10 / 48000.0) * 32767) / 32768.0);
     QCOMPARE(block[20], expected);
     QCOMPARE(block[21], expected);
+}
+
+void WaveDecoderTest::unfinishedRiffRunsToTheEnd_data()
+{
+    QTest::addColumn<quint32>("dataSize");
+    QTest::newRow("all ones") << quint32(0xFFFFFFFFu);
+    QTest::newRow("zero") << quint32(0);
+}
+
+// A recorder that never came back to write the sizes: the data runs to the end of the file's
+// bytes, past 4 GiB too (the file is sparse, so it takes no room).
+void WaveDecoderTest::unfinishedRiffRunsToTheEnd()
+{
+    QFETCH(quint32, dataSize);
+    TestDir dir;
+    const QString path = dir.filePath(QStringLiteral("unfinished.wav"));
+    QByteArray bytes = waveHeader(1, 2, 44100, 16, dataSize);
+    const qint64 headerSize = bytes.size();
+    for (int i = 0; i < 100; ++i) {
+        appendLe16(bytes, quint16(qint16(i * 100)));
+        appendLe16(bytes, quint16(qint16(-i * 100)));
+    }
+    const std::int64_t dataBytes = std::int64_t(5) * 1024 * 1024 * 1024;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    if (!file.resize(headerSize + dataBytes))
+        QSKIP("the temporary directory's file system cannot hold a 5 GiB sparse file");
+    file.close();
+
+    WaveDecoder decoder;
+    QVERIFY(decoder.open(path));
+    // 30 434.86 s at 44.1 kHz, stereo 16-bit.
+    QCOMPARE(decoder.frames(), dataBytes / 4);
+    QCOMPARE(decoder.channels(), 2);
+    QCOMPARE(decoder.sampleRate(), 44100);
+    std::vector<float> block(2 * 100);
+    QCOMPARE(decoder.read(block.data(), 100), std::int64_t(100));
+    QCOMPARE(block[2 * 99], float(9900) / 32768.0f);
+    QCOMPARE(block[2 * 99 + 1], float(-9900) / 32768.0f);
+}
+
+void WaveDecoderTest::nonFiniteSamplesPlayAsSilence_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<float>("past32Bits"); // what 1e300 plays as
+    // 32-bit floats cannot hold 1e300: the file holds an infinity.
+    QTest::newRow("float 32") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 0.0f;
+    QTest::newRow("float 64") << (SF_FORMAT_WAV | SF_FORMAT_DOUBLE) << 1.0f;
+    QTest::newRow("float 32, Wave64") << (SF_FORMAT_W64 | SF_FORMAT_FLOAT) << 0.0f;
+    QTest::newRow("float 64, Wave64") << (SF_FORMAT_W64 | SF_FORMAT_DOUBLE) << 1.0f;
+}
+
+// NaN and the infinities carry no sound: silence. Finite values past full scale (a damaged file's
+// 1e38, a hot mix's 1.5) are clipped at full scale, as any output would; nothing past it reaches a player.
+void WaveDecoderTest::nonFiniteSamplesPlayAsSilence()
+{
+    QFETCH(int, format);
+    QFETCH(float, past32Bits);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> written{0.25, nan, -0.5, inf, -inf, 1e38, -1e38, 1.5, -1.0, 1e300, 0.75};
+    const std::vector<float> expected{0.25f, 0, -0.5f, 0, 0, 1, -1, 1, -1, past32Bits, 0.75f};
+    TestDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.wav"));
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    QVERIFY(file != nullptr);
+    // Many of each, as a damaged file holds them: across several reads.
+    std::vector<double> samples;
+    for (int i = 0; i < 1000; ++i)
+        samples.insert(samples.end(), written.begin(), written.end());
+    QCOMPARE(sf_write_double(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+    sf_close(file);
+
+    WaveDecoder decoder;
+    QVERIFY(decoder.open(path));
+    const std::vector<float> decoded = decodeAll(decoder, 333);
+    QCOMPARE(decoded.size(), samples.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] != expected[i % expected.size()])
+            QFAIL(qPrintable(QStringLiteral("sample %1 (%2 written) decoded as %3")
+                                 .arg(i)
+                                 .arg(samples[i])
+                                 .arg(double(decoded[i]))));
+    }
 }
 
 void WaveDecoderTest::reopensAnotherFile()

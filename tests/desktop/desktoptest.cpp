@@ -400,13 +400,20 @@ void DesktopTest::endedBySignalAsByTheCloseBox_data()
 
 // A logout sends SIGTERM and SIGHUP: the copy under way is cancelled and leaves nothing in the
 // destination, the settings are saved, and the program ends as its close box ends it. The source
-// is large and sparse, so the copy lasts long enough to be caught at it.
+// is large, so the copy lasts long enough to be caught at it: written through, as a sparse file's
+// holes are copied at once.
 void DesktopTest::endedBySignalAsByTheCloseBox()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, midCopy);
     const QString source = m_dir->createFile(QStringLiteral("takes/a long take.wav"));
-    QCOMPARE(::truncate(QFile::encodeName(source).constData(), off_t(4) * 1024 * 1024 * 1024), 0);
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'x');
+        for (int i = 0; i < 2048; ++i)
+            QCOMPARE(file.write(block), block.size());
+    }
     const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
     IniSettingsStore settings(m_dir->filePath(QStringLiteral("config")));
     settings.save(Application, Section, QStringLiteral("CopyDirectory"), copies);

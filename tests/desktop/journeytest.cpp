@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace chimlark;
@@ -76,6 +77,21 @@ bool makeSparseFile(const QString& path, qint64 size)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+//! A file of the size, every byte written: a copy of it moves them all, where a sparse file's holes
+//! are copied at once.
+bool makeFilledFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(1024 * 1024, 'x');
+    for (qint64 done = 0; done < size; done += block.size())
+        if (file.write(block.constData(), std::min<qint64>(block.size(), size - done)) <= 0)
+            return false;
+    return true;
 }
 
 //! The layout units the program measures, measured the same way.
@@ -415,8 +431,8 @@ void JourneyTest::copyCancelled()
     QFETCH(QString, how);
     const QString volume = m_dir->createDirectory(QStringLiteral("card"));
     m_dir->createDirectory(QStringLiteral("seed/keep"));
-    // Zeros, read at the speed of memory and written at the speed of a volume that syncs every write.
-    QVERIFY(makeSparseFile(m_dir->filePath(QStringLiteral("takes/long take.wav")), 96 << 20));
+    // Read at the speed of memory and written at the speed of a volume that syncs every write.
+    QVERIFY(makeFilledFile(m_dir->filePath(QStringLiteral("takes/long take.wav")), 96 << 20));
     m_dir->createWave(QStringLiteral("takes/short.wav"));
     m_program->addVolume({.kind = ProgramVolume::Ext2,
                           .mountPoint = volume,

@@ -32,6 +32,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,11 @@ void addDataPaths(const char* name, const std::function<void(QTestData&)>& colum
         row << kernelCopy;
         columns(row);
     }
+}
+
+PosixFileService::CopyMethod methodFor(bool kernelCopy)
+{
+    return kernelCopy ? PosixFileService::CopyMethod::Kernel : PosixFileService::CopyMethod::ReadWrite;
 }
 
 QByteArray native(const QString& path)
@@ -381,6 +387,13 @@ private slots:
     void copyCopiesContentsAndMetadata();
     void failedWriteKeepsDestination_data();
     void failedWriteKeepsDestination();
+    void copyModeIsSourcesLessUmask_data();
+    void copyModeIsSourcesLessUmask();
+    void sourceChangedMidCopyFails_data();
+    void sourceChangedMidCopyFails();
+    void copyKeepsHoles_data();
+    void copyKeepsHoles();
+    void copyClonesWhereTheVolumeSharesBlocks();
     void copyReportsProgress_data();
     void copyReportsProgress();
     void cancelledCopyLeavesNothing_data();
@@ -411,6 +424,8 @@ private slots:
     void copyNeverWritesThroughALink();
     void killedCopyLeavesNothing_data();
     void killedCopyLeavesNothing();
+    void killedCopyTemporaryRemovedByNextCopy();
+    void sparseCopyToCardReportsEachPiece();
     void copyToCardRefusesWhatItCannotHold_data();
     void copyToCardRefusesWhatItCannotHold();
     void pathsHoldingANulNameNoFile_data();
@@ -547,7 +562,7 @@ void FileServiceTest::failedWriteKeepsDestination()
     const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(9 * 1024 * 1024));
     const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
 
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QString failure;
     {
         FileSizeLimit fileSize{rlim_t(limit)};
@@ -557,6 +572,187 @@ void FileServiceTest::failedWriteKeepsDestination()
     QCOMPARE(failure, systemErrorText(EFBIG));
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), old);
     QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("copies"))), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyModeIsSourcesLessUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+    // As cp without -p: the umask applies, set-id and sticky bits go.
+    const struct
+    {
+        int umask;
+        int mode;
+        int expected;
+    } rows[] = {
+        {022, 0644, 0644},  {022, 0600, 0600},  {022, 0666, 0644}, {022, 0777, 0755},  {022, 04755, 0755},
+        {022, 0000, 0000},  {077, 0644, 0600},  {077, 0600, 0600}, {077, 0666, 0600},  {077, 0777, 0700},
+        {077, 04755, 0700}, {077, 0000, 0000},  {000, 0644, 0644}, {000, 0600, 0600},  {000, 0666, 0666},
+        {000, 0777, 0777},  {000, 04755, 0755}, {000, 0000, 0000}, {022, 07777, 0755}, {000, 03775, 0775},
+    };
+    for (const auto& row : rows)
+        QTest::addRow("umask %03o, %04o", row.umask, row.mode) << row.umask << row.mode << row.expected;
+}
+
+void FileServiceTest::copyModeIsSourcesLessUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(1000));
+    QCOMPARE(::chmod(native(source).constData(), mode_t(mode)), 0);
+    m_dir->createDirectory(QStringLiteral("copies"));
+    const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
+
+    const mode_t previous = ::umask(mode_t(umask));
+    const QString failure = failureOf([&] { m_files.copy(source, destination); });
+    ::umask(previous);
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(QString::number(statOf(destination).st_mode & 07777, 8), QString::number(expected, 8));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), patternBytes(1000));
+}
+
+void FileServiceTest::sourceChangedMidCopyFails_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("existing"); // null: no destination yet
+    for (const QString& change :
+         {QStringLiteral("shrunk"), QStringLiteral("grown"), QStringLiteral("rewritten")}) {
+        addDataPaths(qPrintable(change + QStringLiteral(", new file")),
+                     [=](QTestData& row) { row << change << QByteArray(); });
+        addDataPaths(qPrintable(change + QStringLiteral(", existing file")),
+                     [=](QTestData& row) { row << change << QByteArray("old take"); });
+    }
+}
+
+// Another program writing the source while it is read: the copy would match neither version. It
+// fails with the system's reason, and the destination stays as it was.
+void FileServiceTest::sourceChangedMidCopyFails()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, existing);
+    const qint64 size = 20 * 1024 * 1024;
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(size));
+    // An old time, so that any write is seen, however soon it follows.
+    setModificationTime(source, 981173106, 0);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    if (!existing.isNull())
+        m_dir->createFile(QStringLiteral("copies/take.wav"), existing);
+    const QStringList before = entriesOf(copies);
+
+    bool changed = false;
+    CallbackProgress progress([&](qint64 copied) {
+        if (changed || copied == 0)
+            return;
+        changed = true;
+        QFile file(source);
+        if (!file.open(QIODevice::ReadWrite))
+            qFatal("cannot open the source");
+        if (change == QStringLiteral("shrunk"))
+            file.resize(size / 2);
+        else if (change == QStringLiteral("grown"))
+            file.resize(size + 1024 * 1024);
+        else
+            file.write("changed");
+    });
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    const QString failure =
+        failureOf([&] { files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress); });
+
+    QVERIFY(changed);
+    QCOMPARE(failure, systemErrorText(EBUSY));
+    QCOMPARE(entriesOf(copies), before);
+    if (!existing.isNull())
+        QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
+}
+
+void FileServiceTest::copyKeepsHoles_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    addDataPaths("sparse source", [](QTestData&) {});
+}
+
+// A sparse source (a recorder's preallocated file, a disk image) takes no more room copied.
+void FileServiceTest::copyKeepsHoles()
+{
+    QFETCH(bool, kernelCopy);
+    const qint64 size = 256 * 1024 * 1024;
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(patternBytes(1024 * 1024)) == 1024 * 1024);
+        QVERIFY(file.seek(100 * 1024 * 1024 + 12345));
+        QVERIFY(file.write(patternBytes(300 * 1024)) == 300 * 1024);
+        QVERIFY(file.resize(size)); // a hole at the end too
+    }
+    if (statOf(source).st_blocks * 512 > 16 * 1024 * 1024)
+        QSKIP("the test directory's file system makes no holes");
+    m_dir->createDirectory(QStringLiteral("copies"));
+    const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
+
+    RecordingProgress progress;
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
+
+    QCOMPARE(qint64(statOf(destination).st_size), size);
+    QVERIFY(m_dir->contents(QStringLiteral("copies/take.wav")) ==
+            m_dir->contents(QStringLiteral("music/take.wav")));
+    const qint64 used = qint64(statOf(destination).st_blocks) * 512;
+    QVERIFY2(used <= 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes on disk").arg(used)));
+    QCOMPARE(progress.reports.last(), size);
+}
+
+// On XFS with reflink the copy shares the source's blocks: it takes no room and no time, and is
+// still a copy of its own (writing the source later leaves it as it was).
+void FileServiceTest::copyClonesWhereTheVolumeSharesBlocks()
+{
+    const QString volume = m_dir->createDirectory(QStringLiteral("xfs"));
+    const auto work = [&]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("skip: no private mount namespace here");
+        const QByteArray image = native(volume) + ".img";
+        if (std::system(("truncate -s 320M '" + image + "' && mkfs.xfs -q -f -m reflink=1 '" + image +
+                         "' >/dev/null 2>&1")
+                            .constData()) != 0)
+            return QStringLiteral("skip: cannot make an XFS volume with reflink (xfsprogs)");
+        if (std::system(
+                ("mount -o loop '" + image + "' '" + native(volume) + "' >/dev/null 2>&1").constData()) != 0)
+            return QStringLiteral("skip: no XFS driver or loop device here");
+        const QString source = volume + QStringLiteral("/take.wav");
+        const QByteArray contents = patternBytes(64 * 1024 * 1024);
+        if (!writeFile(source, contents))
+            return QStringLiteral("cannot write the source");
+        ::sync();
+        struct statvfs before = {};
+        ::statvfs(native(volume).constData(), &before);
+
+        RecordingProgress progress;
+        const QString failure =
+            failureOf([&] { m_files.copy(source, volume + QStringLiteral("/copy.wav"), &progress); });
+        if (!failure.isNull())
+            return QStringLiteral("the copy failed: ") + failure;
+        ::sync();
+        struct statvfs after = {};
+        ::statvfs(native(volume).constData(), &after);
+        const qint64 taken = (qint64(before.f_bfree) - qint64(after.f_bfree)) * qint64(after.f_frsize);
+        if (taken > 8 * 1024 * 1024)
+            return QStringLiteral("the copy took %1 bytes of the volume").arg(taken);
+        if (progress.reports.isEmpty() || progress.reports.last() != contents.size())
+            return QStringLiteral("progress did not reach the size");
+        QFile file(source);
+        if (!file.open(QIODevice::ReadWrite) || file.write("changed") != 7)
+            return QStringLiteral("cannot write the source");
+        file.close();
+        if (readFile(volume + QStringLiteral("/copy.wav")) != contents)
+            return QStringLiteral("the copy differs from the source as it was");
+        return {};
+    };
+    CHECK_IN_CHILD(work);
 }
 
 void FileServiceTest::copyReportsProgress_data()
@@ -580,7 +776,7 @@ void FileServiceTest::copyReportsProgress()
     m_dir->createDirectory(QStringLiteral("copies"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
@@ -626,7 +822,7 @@ void FileServiceTest::cancelledCopyLeavesNothing()
     const QStringList before = entriesOf(copies);
 
     RecordingProgress progress(stopAt);
-    PosixFileService files(moveToTrashWithGio, kernelCopy);
+    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
     QVERIFY_THROWS_EXCEPTION(
         CopyCancelled, files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress));
 
@@ -1102,7 +1298,7 @@ void FileServiceTest::killedCopyLeavesNothing()
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        PosixFileService files(moveToTrashWithGio, kernelCopy);
+        PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
         CallbackProgress progress([](qint64 copied) {
             if (copied >= 9 * 1024 * 1024)
                 ::raise(SIGKILL);
@@ -1120,6 +1316,110 @@ void FileServiceTest::killedCopyLeavesNothing()
     QCOMPARE(entriesOf(copies), before);
     if (!existing.isNull())
         QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
+}
+
+// On a card (no unnamed files) a killed copy leaves its hidden temporary; the next copy into that
+// folder removes it, and nothing else: no file of a process that still runs, none named otherwise.
+void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
+{
+    const QString source =
+        m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(20 * 1024 * 1024));
+    const QString other = m_dir->createFile(QStringLiteral("music/other.wav"), patternBytes(5000));
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    const auto work = [&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, QStringLiteral("exFAT"));
+        if (!mounted.isEmpty())
+            return mounted;
+        const pid_t writer = ::fork();
+        if (writer < 0)
+            return QStringLiteral("cannot fork");
+        if (writer == 0) {
+            PosixFileService files(moveToTrashWithGio);
+            CallbackProgress progress([](qint64 copied) {
+                if (copied >= 9 * 1024 * 1024)
+                    ::raise(SIGKILL);
+            });
+            try {
+                files.copy(source, card + QStringLiteral("/take.wav"), &progress);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status))
+            return QStringLiteral("the copy ended before it was killed");
+        const QStringList left = entriesOf(card);
+        if (left.size() != 1 || !left.first().startsWith(QStringLiteral(".Chimlark32-")))
+            return QStringLiteral("the killed copy left: ") + left.join(QLatin1Char(','));
+        const QString killed = left.first();
+        const QString killedPid = QString::number(writer);
+        if (!killed.startsWith(QStringLiteral(".Chimlark32-") + killedPid + QLatin1Char('-')))
+            return QStringLiteral("the writer's id is not in ") + killed;
+
+        // Lookalikes that are not a dead copy's temporary.
+        const QString live = QString(killed).replace(12, killedPid.size(), QString::number(::getppid()));
+        const QString older = QStringLiteral(".Chimlark32-Az7HuG");
+        const QString directoryLike = QString(killed).chopped(6) + QStringLiteral("Dir123");
+        const QString extra = QString(killed).chopped(6) + QStringLiteral("Extra1x");
+        for (const QString& name : {live, older, extra})
+            if (!writeFile(card + QLatin1Char('/') + name, "keep"))
+                return QStringLiteral("cannot write ") + name;
+        if (!QDir(card).mkdir(directoryLike))
+            return QStringLiteral("cannot make ") + directoryLike;
+        // Another boot's temporary, the writer's id no matter.
+        const QString otherBoot =
+            QString(killed).replace(killedPid.size() + 13, 32, QString(32, QLatin1Char('0')));
+        if (otherBoot == killed || !writeFile(card + QLatin1Char('/') + otherBoot, "stale"))
+            return QStringLiteral("cannot write ") + otherBoot;
+
+        PosixFileService files(moveToTrashWithGio);
+        const QString failure = failureOf([&] { files.copy(other, card + QStringLiteral("/other.wav")); });
+        if (!failure.isNull())
+            return QStringLiteral("the next copy failed: ") + failure;
+        QStringList expected{live, older, directoryLike, extra, QStringLiteral("other.wav")};
+        expected.sort();
+        QStringList found = entriesOf(card);
+        found.sort();
+        if (found != expected)
+            return QStringLiteral("left: ") + found.join(QLatin1Char(',')) + QStringLiteral("; expected: ") +
+                   expected.join(QLatin1Char(','));
+        return {};
+    };
+    CHECK_IN_CHILD(work);
+}
+
+// A card holds no holes: its driver would write a hole's zeros in one call, past the reach of
+// progress and a cancel. They are written as data, piece by piece.
+void FileServiceTest::sparseCopyToCardReportsEachPiece()
+{
+    const qint64 size = 40 * 1024 * 1024;
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(4096));
+    QCOMPARE(::truncate(native(source).constData(), off_t(size)), 0);
+    const QString card = m_dir->createDirectory(QStringLiteral("card"));
+
+    const auto work = [&]() -> QString {
+        CardVolume volume;
+        const QString mounted = volume.mount(card, QStringLiteral("exFAT"));
+        if (!mounted.isEmpty())
+            return mounted;
+        RecordingProgress progress;
+        const QString failure =
+            failureOf([&] { m_files.copy(source, card + QStringLiteral("/take.wav"), &progress); });
+        if (!failure.isNull())
+            return QStringLiteral("the copy failed: ") + failure;
+        if (readFile(card + QStringLiteral("/take.wav")) != readFile(source))
+            return QStringLiteral("the copy differs");
+        qint64 previous = 0;
+        for (const qint64 copied : progress.reports) {
+            if (copied - previous > 8 * 1024 * 1024)
+                return QStringLiteral("one step went from %1 to %2 bytes").arg(previous).arg(copied);
+            previous = copied;
+        }
+        return previous == size ? QString() : QStringLiteral("progress ended at %1").arg(previous);
+    };
+    CHECK_IN_CHILD(work);
 }
 
 void FileServiceTest::copyToCardRefusesWhatItCannotHold_data()
