@@ -3,30 +3,25 @@
 #include "commands/commandenabling.h"
 
 #include "commands/filecommandcontext.h"
-#include "widgets/commandbutton.h"
-#include "widgets/dirlistbox.h"
-#include "widgets/filelistbox.h"
-#include "widgets/spinbutton.h"
-#include "widgets/textbox.h"
 
 namespace chimlark {
 
 void UpdateCommandsForSelection(FileCommandContext& context)
 {
-    if (context.filWave.ListIndex() == -1) {
-        for (CommandButton* button :
-             {&context.cmdWave, &context.cmdCopy, &context.cmdDelete, &context.cmdRename})
-            button->setEnabled(false);
-        context.spnWave.setEnabled(false);
+    using Command = FileCommandContext::Command;
+    if (context.selectedEntry() == -1) {
+        for (const Command command : {Command::Wave, Command::Copy, Command::Delete, Command::Rename})
+            context.setCommandEnabled(command, false);
+        context.setCommandEnabled(Command::Step, false);
         return;
     }
-    context.cmdWave.setEnabled(true);
-    context.spnWave.setEnabled(true);
-    if (context.txtCopyDirectory.Text() != context.dirWave.Path())
-        context.cmdCopy.setEnabled(true);
-    context.cmdDelete.setEnabled(true);
-    context.cmdRename.setEnabled(true);
-    context.FileIndex = context.filWave.ListIndex();
+    context.setCommandEnabled(Command::Wave, true);
+    context.setCommandEnabled(Command::Step, true);
+    if (context.copyDestination() != context.browsedDirectory())
+        context.setCommandEnabled(Command::Copy, true);
+    context.setCommandEnabled(Command::Delete, true);
+    context.setCommandEnabled(Command::Rename, true);
+    context.setFileIndex(context.selectedEntry());
 }
 
 } // namespace chimlark

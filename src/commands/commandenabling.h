@@ -4,10 +4,10 @@
 
 namespace chimlark {
 
-struct FileCommandContext;
+class FileCommandContext;
 
-//! Enables the commands that apply to the selection of filWave and takes FileIndex from it; with
-//! nothing selected every file command and the spin control go off. cmdCopy is only ever turned on:
+//! Enables the commands that apply to the selected entry and takes FileIndex from it; with
+//! nothing selected every file command and the step control go off. Copy is only ever turned on:
 //! a destination equal to the browsed directory leaves it as it was.
 void UpdateCommandsForSelection(FileCommandContext& context);
 

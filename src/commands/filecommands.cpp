@@ -13,11 +13,7 @@
 #include "services/fileservice.h"
 #include "services/messageboxservice.h"
 #include "services/pointerservice.h"
-#include "widgets/commandbutton.h"
-#include "widgets/dirlistbox.h"
 #include "widgets/errorboundary.h"
-#include "widgets/filelistbox.h"
-#include "widgets/textbox.h"
 
 #include <QScopeGuard>
 
@@ -31,24 +27,24 @@ namespace {
 //! Runs a command's work at the boundary; after a failure, shown, the pointer is the default one.
 bool runCommand(FileCommandContext& context, const std::function<void()>& work)
 {
-    if (showingErrors(context.services.messages, work))
+    if (showingErrors(context.services().messages, work))
         return true;
-    context.services.pointer.SetBusyPointer(PointerService::Default);
+    context.services().pointer.SetBusyPointer(PointerService::Default);
     return false;
 }
 
 QString selectedPath(FileCommandContext& context)
 {
-    const int selected = context.filWave.ListIndex();
-    return selected < 0 ? QString() : JoinPath(context.dirWave.Path(), context.filWave.List(selected));
+    const int selected = context.selectedEntry();
+    return selected < 0 ? QString() : JoinPath(context.browsedDirectory(), context.entryName(selected));
 }
 
 // A command that failed because its file had gone takes the ghost entry out of the list.
 void dropIfGone(FileCommandContext& context, const QString& path)
 {
     try {
-        if (!path.isEmpty() && !context.services.files.exists(path))
-            context.filWave.FollowDisk();
+        if (!path.isEmpty() && !context.services().files.exists(path))
+            context.dropGoneEntries();
     } catch (const std::exception& error) {
         // The command's own failure has been shown; this one would only repeat it.
         qCWarning(chimlarkFiles, "gone file's entry not dropped: %s", error.what());
@@ -57,27 +53,27 @@ void dropIfGone(FileCommandContext& context, const QString& path)
 
 void copySelectedFile(FileCommandContext& context)
 {
-    const QString destinationDirectory = context.txtCopyDirectory.Text();
+    const QString destinationDirectory = context.copyDestination();
     if (destinationDirectory.isEmpty()) {
-        context.services.messages.ShowMessage(QStringLiteral("コピー先のディレクトリ名を指定して下さい"),
-                                              MessageBoxService::OkStop);
-        context.txtCopyDirectory.setFocus(Qt::OtherFocusReason);
+        context.services().messages.ShowMessage(QStringLiteral("コピー先のディレクトリ名を指定して下さい"),
+                                                MessageBoxService::OkStop);
+        context.focusCopyDestination();
         return;
     }
-    const int selected = context.filWave.ListIndex();
+    const int selected = context.selectedEntry();
     if (selected < 0)
         return;
-    const QString name = context.filWave.List(selected);
-    const QString source = JoinPath(context.dirWave.Path(), name);
+    const QString name = context.entryName(selected);
+    const QString source = JoinPath(context.browsedDirectory(), name);
     const QString destination = JoinPath(destinationDirectory, name);
     // A copy that could not be counted is not made: the log and the count keep telling the truth.
-    const qint16 count = increment(context.OperationCount);
+    const qint16 count = increment(context.OperationCount());
 
     // Asking whether to replace the file by itself would promise a copy that cannot be made.
-    if (context.services.files.isSameFile(source, destination))
+    if (context.services().files.isSameFile(source, destination))
         throw PlatformError(QStringLiteral("コピー元とコピー先が同じファイルです"));
-    if (context.services.files.exists(destination)) {
-        const MessageBoxService::Answer answer = context.services.messages.ShowMessage(
+    if (context.services().files.exists(destination)) {
+        const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
             QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') +
                 QLatin1Char('\r') + QStringLiteral("上書きしますか？"),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル上書きの確認"));
@@ -85,39 +81,39 @@ void copySelectedFile(FileCommandContext& context)
             return;
     }
 
-    context.services.pointer.SetBusyPointer(PointerService::Hourglass);
-    const bool copied = frmCopyProgress(name, &context.window, context.units)
-                            .copy(context.services.files, source, destination);
-    context.services.pointer.SetBusyPointer(PointerService::Default);
+    context.services().pointer.SetBusyPointer(PointerService::Hourglass);
+    const bool copied = frmCopyProgress(name, &context.dialogOwner(), context.fontUnits())
+                            .copy(context.services().files, source, destination);
+    context.services().pointer.SetBusyPointer(PointerService::Default);
     if (!copied)
         return; // cancelled: nothing was changed, so nothing is counted or logged
 
-    context.OperationCount = count;
-    AppendLogLine(context.txtMessage, CopyLogEntry(count, name, destinationDirectory));
+    context.setOperationCount(count);
+    context.appendLog(CopyLogEntry(count, name, destinationDirectory));
 
     // Past the last entry the selection stays on the copied file and FileIndex moves on anyway.
-    ++context.FileIndex;
-    if (context.FileIndex < context.filWave.ListCount())
-        context.filWave.setListIndex(context.FileIndex);
+    context.setFileIndex(context.FileIndex() + 1);
+    if (context.FileIndex() < context.entryCount())
+        context.selectEntry(context.FileIndex());
 }
 
 void deleteSelectedFile(FileCommandContext& context)
 {
     // The deleted entry's index comes from the selection, which FileIndex may have run past.
-    const int deleted = context.filWave.ListIndex();
+    const int deleted = context.selectedEntry();
     if (deleted < 0)
         return;
-    FileService& files = context.services.files;
-    PointerService& pointer = context.services.pointer;
+    FileService& files = context.services().files;
+    PointerService& pointer = context.services().pointer;
 
     pointer.SetBusyPointer(PointerService::Hourglass);
-    const QString name = context.filWave.List(deleted);
-    const QString path = JoinPath(context.dirWave.Path(), name);
-    const qint16 count = increment(context.OperationCount);
+    const QString name = context.entryName(deleted);
+    const QString path = JoinPath(context.browsedDirectory(), name);
+    const qint16 count = increment(context.OperationCount());
 
     bool madeWritable = false;
     if (files.attributes(path) & FileService::ReadOnly) {
-        const MessageBoxService::Answer answer = context.services.messages.ShowMessage(
+        const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
             QStringLiteral("ファイルが書込禁止属性です。") + QLatin1Char('\n') + QLatin1Char('\r') +
                 QStringLiteral("属性を変更して削除しますか？"),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
@@ -131,7 +127,7 @@ void deleteSelectedFile(FileCommandContext& context)
     try {
         files.remove(path);
     } catch (const TrashUnavailableError& error) {
-        const MessageBoxService::Answer answer = context.services.messages.ShowMessage(
+        const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
             QStringLiteral("ごみ箱に移せません。完全に削除しますか？") + QLatin1Char('\n') +
                 QLatin1Char('\r') + error.message(),
             MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
@@ -146,32 +142,32 @@ void deleteSelectedFile(FileCommandContext& context)
     }
     pointer.SetBusyPointer(PointerService::Default);
 
-    context.OperationCount = count;
-    AppendLogLine(context.txtMessage, DeleteLogEntry(count, name));
+    context.setOperationCount(count);
+    context.appendLog(DeleteLogEntry(count, name));
 
-    context.filWave.Refresh();
-    const int remaining = context.filWave.ListCount();
+    context.rereadEntries();
+    const int remaining = context.entryCount();
     if (remaining != 0) {
         // The entry that followed the deleted one, or the new last entry.
-        context.FileIndex = std::min(deleted, remaining - 1);
-        context.filWave.setListIndex(context.FileIndex);
+        context.setFileIndex(std::min(deleted, remaining - 1));
+        context.selectEntry(context.FileIndex());
     } else {
-        context.cmdCopy.setEnabled(false);
-        context.cmdDelete.setEnabled(false);
-        context.cmdWave.setEnabled(false);
+        context.setCommandEnabled(FileCommandContext::Command::Copy, false);
+        context.setCommandEnabled(FileCommandContext::Command::Delete, false);
+        context.setCommandEnabled(FileCommandContext::Command::Wave, false);
     }
 }
 
 void renameSelectedFile(FileCommandContext& context)
 {
-    const int selected = context.filWave.ListIndex();
+    const int selected = context.selectedEntry();
     if (selected < 0)
         return;
     bool renamed = false;
     QString newName;
     {
-        frmFileRename dialog(withTrailingSeparator(context.dirWave.Path()), context.filWave.List(selected),
-                             context.units, context.services, &context.window);
+        frmFileRename dialog(withTrailingSeparator(context.browsedDirectory()), context.entryName(selected),
+                             context.fontUnits(), context.services(), &context.dialogOwner());
         renamed = dialog.exec() == QDialog::Accepted;
         newName = dialog.newFileName();
     }
@@ -181,15 +177,15 @@ void renameSelectedFile(FileCommandContext& context)
     // A rename that was done is logged even when the re-read then fails.
     const auto logRename = qScopeGuard([&] {
         if (renamed)
-            AppendLogLine(context.txtMessage, RenameLogEntry(context.OperationCount, newName));
+            context.appendLog(RenameLogEntry(context.OperationCount(), newName));
     });
-    context.filWave.Refresh();
+    context.rereadEntries();
     int index = 0;
-    while (index < context.filWave.ListCount() && context.filWave.List(index) != newName)
+    while (index < context.entryCount() && context.entryName(index) != newName)
         ++index;
-    context.FileIndex = index;
-    if (index < context.filWave.ListCount())
-        context.filWave.setListIndex(index);
+    context.setFileIndex(index);
+    if (index < context.entryCount())
+        context.selectEntry(index);
 }
 
 } // namespace

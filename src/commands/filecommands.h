@@ -4,9 +4,9 @@
 
 namespace chimlark {
 
-struct FileCommandContext;
+class FileCommandContext;
 
-//! cmdCopy's Click: copies the selected file into the directory typed in txtCopyDirectory
+//! cmdCopy's Click: copies the selected file into the copy destination as typed
 //! (asking before it replaces a file), counts and logs the copy, and selects the next entry.
 //! With nothing selected it does nothing. Every failure is shown in a message box; nothing is thrown.
 void CopyCommand(FileCommandContext& context);

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "main_window/frmchimlark32.h"
 
+#include "commands/activitylog.h"
 #include "commands/commandenabling.h"
-#include "commands/filecommandcontext.h"
 #include "commands/filecommands.h"
 #include "copy_directory_dialog/frmcopydirectory.h"
 #include "core/directoryscan.h"
@@ -639,8 +639,7 @@ void frmChimlark32::filWave_Click()
 
 void frmChimlark32::UpdateCommandsForSelection()
 {
-    FileCommandContext context = commandContext();
-    chimlark::UpdateCommandsForSelection(context);
+    chimlark::UpdateCommandsForSelection(*this);
 }
 
 bool frmChimlark32::focusNextPrevChild(bool next)
@@ -731,45 +730,93 @@ void frmChimlark32::cmdBrowse_Click()
     showCopyDirectoryDialog(*m_txtCopyDirectory, m_units, m_services, this);
 }
 
-FileCommandContext frmChimlark32::commandContext()
+QString frmChimlark32::browsedDirectory() const
 {
-    return FileCommandContext{
-        .window = *this,
-        .filWave = *m_filWave,
-        .dirWave = *m_dirWave,
-        .txtCopyDirectory = *m_txtCopyDirectory,
-        .txtMessage = *m_txtMessage,
-        .cmdWave = *m_cmdWave,
-        .cmdCopy = *m_cmdCopy,
-        .cmdDelete = *m_cmdDelete,
-        .cmdRename = *m_cmdRename,
-        .spnWave = *m_spnWave,
-        .FileIndex = m_fileIndex,
-        .OperationCount = m_operationCount,
-        .units = m_units,
-        .services = m_services,
-    };
+    return m_dirWave->Path();
+}
+
+int frmChimlark32::selectedEntry() const
+{
+    return m_filWave->ListIndex();
+}
+
+int frmChimlark32::entryCount() const
+{
+    return m_filWave->ListCount();
+}
+
+QString frmChimlark32::entryName(int index) const
+{
+    return m_filWave->List(index);
+}
+
+void frmChimlark32::selectEntry(int index)
+{
+    m_filWave->setListIndex(index);
+}
+
+void frmChimlark32::rereadEntries()
+{
+    m_filWave->Refresh();
+}
+
+void frmChimlark32::dropGoneEntries()
+{
+    m_filWave->FollowDisk();
+}
+
+QString frmChimlark32::copyDestination() const
+{
+    return m_txtCopyDirectory->Text();
+}
+
+void frmChimlark32::focusCopyDestination()
+{
+    m_txtCopyDirectory->setFocus(Qt::OtherFocusReason);
+}
+
+void frmChimlark32::appendLog(const QString& entry)
+{
+    AppendLogLine(*m_txtMessage, entry);
+}
+
+void frmChimlark32::setCommandEnabled(Command command, bool enabled)
+{
+    switch (command) {
+    case Command::Wave:
+        m_cmdWave->setEnabled(enabled);
+        break;
+    case Command::Copy:
+        m_cmdCopy->setEnabled(enabled);
+        break;
+    case Command::Delete:
+        m_cmdDelete->setEnabled(enabled);
+        break;
+    case Command::Rename:
+        m_cmdRename->setEnabled(enabled);
+        break;
+    case Command::Step:
+        m_spnWave->setEnabled(enabled);
+        break;
+    }
 }
 
 void frmChimlark32::cmdCopy_Click()
 {
     Busy busy(*this);
-    FileCommandContext context = commandContext();
-    CopyCommand(context);
+    CopyCommand(*this);
 }
 
 void frmChimlark32::cmdDelete_Click()
 {
     Busy busy(*this);
-    FileCommandContext context = commandContext();
-    DeleteCommand(context);
+    DeleteCommand(*this);
 }
 
 void frmChimlark32::cmdRename_Click()
 {
     Busy busy(*this);
-    FileCommandContext context = commandContext();
-    RenameCommand(context);
+    RenameCommand(*this);
 }
 
 } // namespace chimlark

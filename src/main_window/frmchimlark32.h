@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "commands/filecommandcontext.h"
 #include "core/applicationinfo.h"
 #include "core/openrequest.h"
 #include "layout/fontunits.h"
@@ -26,11 +27,10 @@ class SpinButton;
 class TerminationSignals;
 class TextBox;
 class WindowKeys;
-struct FileCommandContext;
 
 //! The main window: browsing, the current file, playback and stepping, the file commands, and
-//! the settings kept between runs.
-class frmChimlark32 : public QWidget
+//! the settings kept between runs. The file commands run on it through FileCommandContext.
+class frmChimlark32 : public QWidget, private FileCommandContext
 {
     Q_OBJECT
 public:
@@ -74,12 +74,12 @@ public:
     //! Enables the commands that apply to the selection and takes FileIndex from it.
     void UpdateCommandsForSelection();
 
-    int FileIndex() const { return m_fileIndex; }
-    void setFileIndex(int index) { m_fileIndex = index; }
-    qint16 OperationCount() const { return m_operationCount; }
+    int FileIndex() const override { return m_fileIndex; }
+    void setFileIndex(int index) override { m_fileIndex = index; }
+    qint16 OperationCount() const override { return m_operationCount; }
 
     //! The layout units Load measured (zero where none were), which the dialogs lay out by too.
-    FontUnits fontUnits() const { return m_units; }
+    FontUnits fontUnits() const override { return m_units; }
     //! Settings as Load read them.
     const QString& SavedTop() const { return m_savedTop; }
     const QString& SavedInitDirectory() const { return m_savedInitDirectory; }
@@ -137,6 +137,23 @@ private:
     void placeWindow();
     void restoreDirectory();
     void Unload();
+
+    // What the file commands see of the window.
+    QString browsedDirectory() const override;
+    int selectedEntry() const override;
+    int entryCount() const override;
+    QString entryName(int index) const override;
+    void selectEntry(int index) override;
+    void rereadEntries() override;
+    void dropGoneEntries() override;
+    QString copyDestination() const override;
+    void focusCopyDestination() override;
+    void appendLog(const QString& entry) override;
+    void setOperationCount(qint16 count) override { m_operationCount = count; }
+    void setCommandEnabled(Command command, bool enabled) override;
+    QWidget& dialogOwner() override { return *this; }
+    Services services() const override { return m_services; }
+
     void drvWave_Change();
     void dirWave_Change();
     void cmdHelp_Click();
@@ -145,7 +162,6 @@ private:
     void cmdDelete_Click();
     void cmdRename_Click();
     void filWave_Click();
-    FileCommandContext commandContext();
     void describeControls();
     void followDiskNow();
     //! FollowDisk, held while a job runs.

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commandfixture.h"
 
+#include "commands/activitylog.h"
 #include "commands/commandenabling.h"
 #include "commands/filecommands.h"
 #include "unprivileged.h"
@@ -22,7 +23,7 @@ namespace chimlark::test {
 
 CommandFixture::CommandFixture()
     : fakes(std::make_unique<FakeServiceSet>(dir.filePath(QStringLiteral("config")))),
-      window(std::make_unique<QWidget>())
+      window(std::make_unique<QWidget>()), m_context(std::make_unique<Context>(*this))
 {
     dir.createDirectory(QStringLiteral("wave"));
     dir.createDirectory(QStringLiteral("dest"));
@@ -50,31 +51,42 @@ CommandFixture::CommandFixture()
 
 CommandFixture::~CommandFixture() = default;
 
+class CommandFixture::Context final : public FileCommandContext
+{
+public:
+    explicit Context(CommandFixture& fixture) : f(fixture) {}
+
+    QString browsedDirectory() const override { return f.dirWave->Path(); }
+    int selectedEntry() const override { return f.filWave->ListIndex(); }
+    int entryCount() const override { return f.filWave->ListCount(); }
+    QString entryName(int index) const override { return f.filWave->List(index); }
+    void selectEntry(int index) override { f.filWave->setListIndex(index); }
+    void rereadEntries() override { f.filWave->Refresh(); }
+    void dropGoneEntries() override { f.filWave->FollowDisk(); }
+    QString copyDestination() const override { return f.txtCopyDirectory->Text(); }
+    void focusCopyDestination() override { f.txtCopyDirectory->setFocus(Qt::OtherFocusReason); }
+    void appendLog(const QString& entry) override { AppendLogLine(*f.txtMessage, entry); }
+    int FileIndex() const override { return f.FileIndex; }
+    void setFileIndex(int index) override { f.FileIndex = index; }
+    qint16 OperationCount() const override { return f.OperationCount; }
+    void setOperationCount(qint16 count) override { f.OperationCount = count; }
+    void setCommandEnabled(Command command, bool enabled) override
+    {
+        QWidget* const controls[] = {f.cmdWave, f.cmdCopy, f.cmdDelete, f.cmdRename, f.spnWave};
+        controls[static_cast<int>(command)]->setEnabled(enabled);
+    }
+    QWidget& dialogOwner() override { return *f.window; }
+    FontUnits fontUnits() const override { return {}; }
+    Services services() const override { return f.fakes->services(); }
+
+private:
+    CommandFixture& f;
+};
+
 // The main window's own reaction to a selection.
 void CommandFixture::UpdateCommandsForSelection()
 {
-    FileCommandContext c = context();
-    chimlark::UpdateCommandsForSelection(c);
-}
-
-FileCommandContext CommandFixture::context()
-{
-    return FileCommandContext{
-        .window = *window,
-        .filWave = *filWave,
-        .dirWave = *dirWave,
-        .txtCopyDirectory = *txtCopyDirectory,
-        .txtMessage = *txtMessage,
-        .cmdWave = *cmdWave,
-        .cmdCopy = *cmdCopy,
-        .cmdDelete = *cmdDelete,
-        .cmdRename = *cmdRename,
-        .spnWave = *spnWave,
-        .FileIndex = FileIndex,
-        .OperationCount = OperationCount,
-        .units = {},
-        .services = fakes->services(),
-    };
+    chimlark::UpdateCommandsForSelection(*m_context);
 }
 
 QByteArray contentsFor(const QString& name)
@@ -99,20 +111,17 @@ void CommandFixture::select(int index)
 
 void CommandFixture::copy()
 {
-    FileCommandContext c = context();
-    CopyCommand(c);
+    CopyCommand(*m_context);
 }
 
 void CommandFixture::remove()
 {
-    FileCommandContext c = context();
-    DeleteCommand(c);
+    DeleteCommand(*m_context);
 }
 
 void CommandFixture::rename()
 {
-    FileCommandContext c = context();
-    RenameCommand(c);
+    RenameCommand(*m_context);
 }
 
 void CommandFixture::whenModalOpens(std::function<void(QWidget& dialog)> action)

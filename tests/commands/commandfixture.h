@@ -25,7 +25,7 @@ class TextBox;
 
 namespace chimlark::test {
 
-//! The main window's controls and fields that the file commands act on, over a temporary tree:
+//! A window with the controls and fields that the file commands act on, over a temporary tree:
 //! wave/ is the browsed directory, dest/ the copy destination. The list's Click runs the main
 //! window's own UpdateCommandsForSelection.
 class CommandFixture
@@ -78,9 +78,12 @@ public:
     qint16 OperationCount = 0;
 
 private:
-    void UpdateCommandsForSelection();
-    FileCommandContext context();
+    //! The commands' view of the controls above, as the main window gives it.
+    class Context;
 
+    void UpdateCommandsForSelection();
+
+    std::unique_ptr<Context> m_context;
     int m_modalsSeen = 0;
 };
 

@@ -14,8 +14,10 @@
 #include "widgets/commandbutton.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/filelistbox.h"
+#include "widgets/spinbutton.h"
 #include "widgets/textbox.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <chrono>
@@ -135,6 +137,82 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(window->txtCopyDirectory().Text(), dir->filePath(QStringLiteral("other")));
         QVERIFY(!window->cmdCopy().isEnabled());
+    }
+
+    // Each control the commands turn on or off is the window's own.
+    void selectionSetsTheWindowsCommands_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("intoBrowsedFolder");
+        QTest::addColumn<bool>("copyOn");
+        QTest::addColumn<bool>("othersOn");
+        QTest::newRow("nothing selected") << -1 << false << false << false;
+        QTest::newRow("an entry") << 1 << false << true << true;
+        QTest::newRow("an entry, the destination the browsed folder") << 2 << true << false << true;
+    }
+    void selectionSetsTheWindowsCommands()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, intoBrowsedFolder);
+        QFETCH(bool, copyOn);
+        QFETCH(bool, othersOn);
+        // Clearing the selection raises no Click: the window is told as after a path change.
+        window->filWave().setListIndex(-1);
+        window->UpdateCommandsForSelection();
+        if (intoBrowsedFolder)
+            window->txtCopyDirectory().setText(window->dirWave().Path());
+        if (selected >= 0)
+            window->filWave().setListIndex(selected);
+        QCOMPARE(window->cmdCopy().isEnabled(), copyOn);
+        QCOMPARE(window->cmdWave().isEnabled(), othersOn);
+        QCOMPARE(window->cmdDelete().isEnabled(), othersOn);
+        QCOMPARE(window->cmdRename().isEnabled(), othersOn);
+        QCOMPARE(window->spnWave().isEnabled(), othersOn);
+        if (selected >= 0)
+            QCOMPARE(window->FileIndex(), selected);
+    }
+
+    // With the last file deleted the commands that need a file go off in the window.
+    void deletingEveryFile()
+    {
+        for (int i = 0; i < 3; ++i)
+            window->cmdDelete().click();
+        QVERIFY(fakes->messages.shown.isEmpty());
+        QCOMPARE(window->filWave().ListCount(), 0);
+        QCOMPARE(window->OperationCount(), 3);
+        QCOMPARE(window->txtMessage().Text(),
+                 QStringLiteral(
+                     "1 / a.wav を削除しました\r\n2 / b.wav を削除しました\r\n3 / c.wav を削除しました"));
+        QVERIFY(!window->cmdWave().isEnabled());
+        QVERIFY(!window->cmdCopy().isEnabled());
+        QVERIFY(!window->cmdDelete().isEnabled());
+    }
+
+    // An empty destination is asked for where it is typed.
+    void copyWithoutADestination()
+    {
+        window->txtCopyDirectory().setText(QString());
+        window->cmdCopy().click();
+        QCOMPARE(fakes->messages.shown.size(), 1);
+        QCOMPARE(fakes->messages.shown.first().prompt,
+                 QStringLiteral("コピー先のディレクトリ名を指定して下さい"));
+        QCOMPARE(QApplication::focusWidget(), &window->txtCopyDirectory());
+        QCOMPARE(window->OperationCount(), 0);
+        QVERIFY(window->txtMessage().Text().isEmpty());
+    }
+
+    // A command on a file gone from the disk takes its entry out of the window's list at once.
+    void commandOnAVanishedFile()
+    {
+        window->filWave().setListIndex(1);
+        // No event is handled in between, so the folder watch cannot drop the entry first.
+        QVERIFY(QFile::remove(dir->filePath(QStringLiteral("wave/b.wav"))));
+        window->cmdDelete().click();
+        QCOMPARE(fakes->messages.shown.size(), 1);
+        QCOMPARE(window->filWave().ListCount(), 2);
+        QCOMPARE(window->filWave().List(0), QStringLiteral("a.wav"));
+        QCOMPARE(window->filWave().List(1), QStringLiteral("c.wav"));
+        QCOMPARE(window->OperationCount(), 0);
     }
 
     void copyLosesInputArrivingMeanwhile_data()
