@@ -198,8 +198,9 @@ private slots:
 
         QCOMPARE(fakes->messages.shown.size(), 1);
         const ShownMessage message = fakes->messages.shown.first();
-        QCOMPARE(message.prompt, QStringLiteral("ドライブの選択でエラーが発生しました\r") +
-                                     toolkit_errors::deviceUnavailable(volume));
+        QCOMPARE(message.prompt,
+                 QStringLiteral("ドライブの選択でエラーが発生しました\rデバイスが準備されていません。: ") +
+                     volume);
         QCOMPARE(message.style, MessageBoxService::OkCancelExclamation);
         QCOMPARE(message.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
         QCOMPARE(drives.Drive(), volume);
