@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "app/commandline.h"
 
+#include "app/commandlinetexts.h"
 #include "core/filenames.h"
 #include "core/platformerror.h"
 #include "main_window/frmchimlark32.h"
@@ -14,20 +15,12 @@ namespace chimlark {
 
 namespace {
 
-//! The reasons a path named on the command line fails most often, in the program's language; any
-//! other in the system's words.
+//! A common reason in the program's language, any other in the system's words.
 QString whyNotOpened(const PlatformError& error)
 {
-    static const std::pair<int, const char16_t*> reasons[] = {
-        {ENOENT, u"そのようなファイルやフォルダーはありません"},
-        {EACCES, u"アクセスが許可されていません"},
-        {ENOTDIR, u"途中にフォルダーでないものがあります"},
-        {ELOOP, u"シンボリックリンクが多すぎます"},
-        {ENAMETOOLONG, u"名前が長すぎます"},
-    };
-    for (const auto& [number, text] : reasons) {
+    for (const auto& [number, text] : commandline_texts::NotOpenedReasons) {
         if (error.message() == systemErrorText(number))
-            return QString::fromUtf16(text);
+            return text.toString();
     }
     return error.message();
 }
@@ -48,8 +41,8 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
             return {.action = CommandLine::Version, .request = {}, .message = {}, .openFailure = {}};
         } else if (options && argument.startsWith('-') && argument.size() > 1) {
             line.action = CommandLine::Misuse;
-            line.message = QStringLiteral("chimlark32: 不明なオプションです: %1")
-                               .arg(displayFileName(decodeFileName(argument)));
+            line.message =
+                commandline_texts::UnknownOption.toString().arg(displayFileName(decodeFileName(argument)));
         } else {
             paths.append(decodeFileName(argument));
         }
@@ -58,7 +51,7 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
         return line;
     if (paths.size() > 1) {
         line.action = CommandLine::Misuse;
-        line.message = QStringLiteral("chimlark32: 開けるのはフォルダーかファイルひとつだけです");
+        line.message = commandline_texts::TooManyPaths.toString();
         return line;
     }
     if (paths.isEmpty())
@@ -67,7 +60,7 @@ CommandLine parseCommandLine(const QByteArrayList& arguments)
         line.request = resolveOpenPath(paths.first());
     } catch (const PlatformError& error) {
         const QString why = whyNotOpened(error);
-        line.message = QStringLiteral("chimlark32: %1: %2").arg(displayFileName(paths.first()), why);
+        line.message = commandline_texts::NotOpened.toString().arg(displayFileName(paths.first()), why);
         line.openFailure = displayFileName(paths.first()) + QLatin1Char('\n') + why;
     }
     return line;
@@ -124,13 +117,7 @@ void startWindowAsAsked(frmChimlark32& window, const CommandLine& line)
 
 QString helpText()
 {
-    return QStringLiteral("使い方: chimlark32 [フォルダー | ファイル.wav]\n"
-                          "ＷＡＶＥファイルをどんどん聞いて、コピー・削除・改名します。\n"
-                          "\n"
-                          "  フォルダー      このフォルダーを開きます (今回の起動だけ)\n"
-                          "  ファイル.wav    そのフォルダーを開き、このファイルを選びます\n"
-                          "  --help          この説明を表示して終わります\n"
-                          "  --version       バージョンを表示して終わります\n");
+    return commandline_texts::Help.toString();
 }
 
 QString versionText()
@@ -140,7 +127,7 @@ QString versionText()
 
 QString noDisplayText()
 {
-    return QStringLiteral("chimlark32: ディスプレイに接続できないため、ウィンドウを開けません");
+    return commandline_texts::NoDisplay.toString();
 }
 
 } // namespace chimlark

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/activitylog.h"
 
+#include "commands/commandtexts.h"
 #include "core/filenames.h"
 #include "widgets/accessibility.h"
 #include "widgets/textbox.h"
@@ -28,18 +29,18 @@ void AppendLogLine(MultiLineTextBox& txtMessage, const QString& entry)
 
 QString CopyLogEntry(qint16 count, const QString& name, const QString& destination)
 {
-    return countPrefix(count) + logFileName(name) + QStringLiteral(" を ") + logFileName(destination) +
-           QStringLiteral(" にコピーしました");
+    return countPrefix(count) + logFileName(name) + command_texts::CopyLogBetween.toString() +
+           logFileName(destination) + command_texts::CopyLogEnd.toString();
 }
 
 QString DeleteLogEntry(qint16 count, const QString& name)
 {
-    return countPrefix(count) + logFileName(name) + QStringLiteral(" を削除しました");
+    return countPrefix(count) + logFileName(name) + command_texts::DeleteLogEnd.toString();
 }
 
 QString RenameLogEntry(qint16 count, const QString& name)
 {
-    return countPrefix(count) + logFileName(name) + QStringLiteral(" に改名しました");
+    return countPrefix(count) + logFileName(name) + command_texts::RenameLogEnd.toString();
 }
 
 } // namespace chimlark

@@ -3,6 +3,7 @@
 #include "commands/filecommands.h"
 
 #include "commands/activitylog.h"
+#include "commands/commandtexts.h"
 #include "commands/filecommandcontext.h"
 #include "commands/frmcopyprogress.h"
 #include "commands/frmfilerename.h"
@@ -55,7 +56,7 @@ void copySelectedFile(FileCommandContext& context)
 {
     const QString destinationDirectory = context.copyDestination();
     if (destinationDirectory.isEmpty()) {
-        context.services().messages.ShowMessage(QStringLiteral("コピー先のディレクトリ名を指定して下さい"),
+        context.services().messages.ShowMessage(command_texts::NoCopyDirectory.toString(),
                                                 MessageBoxService::OkStop);
         context.focusCopyDestination();
         return;
@@ -71,12 +72,11 @@ void copySelectedFile(FileCommandContext& context)
 
     // Asking whether to replace the file by itself would promise a copy that cannot be made.
     if (context.services().files.isSameFile(source, destination))
-        throw PlatformError(QStringLiteral("コピー元とコピー先が同じファイルです"));
+        throw PlatformError(command_texts::SameFile.toString());
     if (context.services().files.exists(destination)) {
         const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
-            QStringLiteral("同一のファイル名のファイルが存在します。") + QLatin1Char('\n') +
-                QLatin1Char('\r') + QStringLiteral("上書きしますか？"),
-            MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル上書きの確認"));
+            command_texts::OverwritePrompt.toString(), MessageBoxService::YesNoQuestion,
+            command_texts::OverwriteTitle.toString());
         if (answer != MessageBoxService::Yes)
             return;
     }
@@ -114,9 +114,8 @@ void deleteSelectedFile(FileCommandContext& context)
     bool madeWritable = false;
     if (files.attributes(path) & FileService::ReadOnly) {
         const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
-            QStringLiteral("ファイルが書込禁止属性です。") + QLatin1Char('\n') + QLatin1Char('\r') +
-                QStringLiteral("属性を変更して削除しますか？"),
-            MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
+            command_texts::ReadOnlyPrompt.toString(), MessageBoxService::YesNoQuestion,
+            command_texts::DeleteTitle.toString());
         if (answer != MessageBoxService::Yes) {
             pointer.SetBusyPointer(PointerService::Default);
             return;
@@ -128,9 +127,8 @@ void deleteSelectedFile(FileCommandContext& context)
         files.remove(path);
     } catch (const TrashUnavailableError& error) {
         const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
-            QStringLiteral("ごみ箱に移せません。完全に削除しますか？") + QLatin1Char('\n') +
-                QLatin1Char('\r') + error.message(),
-            MessageBoxService::YesNoQuestion, QStringLiteral("Chimlark:ファイル削除の確認"));
+            command_texts::TrashUnavailablePrompt.toString() + error.message(),
+            MessageBoxService::YesNoQuestion, command_texts::DeleteTitle.toString());
         if (answer != MessageBoxService::Yes) {
             // The file stays as it was, its attribute too.
             if (madeWritable)

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/frmcopyprogress.h"
 
+#include "commands/copyprogresstexts.h"
 #include "core/filenames.h"
 #include "core/terminationsignals.h"
 #include "layout/dialoglayouts.h"
@@ -57,7 +58,7 @@ frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent, FontU
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_fileName(displayFileName(fileName)), m_units(units)
 {
-    setWindowTitle(QStringLiteral("Chimlark:ファイルのコピー"));
+    setWindowTitle(copyprogress_texts::Caption.toString());
     setFont(defaultGothicFont());
     m_lblFileName = new QLabel(m_fileName, this);
     m_lblFileName->setTextFormat(Qt::PlainText);
@@ -65,7 +66,7 @@ frmCopyProgress::frmCopyProgress(const QString& fileName, QWidget* parent, FontU
     m_barProgress->setRange(0, BarSteps);
     m_barProgress->setValue(0);
     m_barProgress->setTextVisible(true);
-    m_cmdCancel = new CommandButton(QStringLiteral("取消(&Cancel)"), this);
+    m_cmdCancel = new CommandButton(copyprogress_texts::CancelCaption.toString(), this);
     m_cmdCancel->setEnabled(false);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commands/frmfilerename.h"
 
+#include "commands/filerenametexts.h"
 #include "core/filenames.h"
 #include "core/platformerror.h"
 #include "layout/dialoglayouts.h"
@@ -44,13 +45,13 @@ bool frmFileRename::hasWaveExtension(const QString& name)
 const DesignTable& frmFileRename::design()
 {
     static const DesignTable table{
-        {u"frmFileRename"_s, u"ＷＡＶファイルの改名"_s, {1020, 1470, 7695, 3690}},
-        {u"fraOldFileName"_s, u"元のファイル名"_s, {315, 210, 7155, 1170}, 0},
+        {u"frmFileRename"_s, filerename_texts::Caption.toString(), {1020, 1470, 7695, 3690}},
+        {u"fraOldFileName"_s, filerename_texts::OldFileNameCaption.toString(), {315, 210, 7155, 1170}, 0},
         {u"lblOldFileName"_s, {}, {315, 420, 6630, 540}, 1},
-        {u"fraNewFileName"_s, u"新しいファイル名"_s, {315, 1680, 7155, 855}, 2},
+        {u"fraNewFileName"_s, filerename_texts::NewFileNameCaption.toString(), {315, 1680, 7155, 855}, 2},
         {u"txtNewFileName"_s, {}, {210, 315, 6735, 330}, 3},
-        {u"cmdCancel"_s, u"取消(&Cancel)"_s, {3675, 2730, 1485, 540}, 4},
-        {u"cmdRename"_s, u"改名(&Rename)"_s, {5460, 2730, 1800, 540}, 5},
+        {u"cmdCancel"_s, filerename_texts::CancelCaption.toString(), {3675, 2730, 1485, 540}, 4},
+        {u"cmdRename"_s, filerename_texts::RenameCaption.toString(), {5460, 2730, 1800, 540}, 5},
     };
     return table;
 }
@@ -71,8 +72,8 @@ void frmFileRename::createControls()
     m_keys->setDefaultButton(m_cmdRename);
     m_keys->setCancelButton(m_cmdCancel);
 
-    m_txtNewFileName->setAccessibleName(QStringLiteral("新しいファイル名"));
-    m_txtNewFileName->setAccessibleDescription(QStringLiteral("拡張子が .WAV の名前にします"));
+    m_txtNewFileName->setAccessibleName(filerename_texts::NewFileNameCaption.toString());
+    m_txtNewFileName->setAccessibleDescription(filerename_texts::NewFileNameDescription.toString());
 
     connect(m_txtNewFileName, &TextBox::Change, this, &frmFileRename::txtNewFileName_Change);
     connect(m_cmdRename, &QPushButton::clicked, this, &frmFileRename::cmdRename_Click);
@@ -134,7 +135,7 @@ void frmFileRename::cmdRename_Click()
 {
     const QString newName = m_txtNewFileName->Text();
     if (!hasWaveExtension(newName)) {
-        m_services.messages.ShowMessage(QStringLiteral("拡張子が「．ＷＡＶ」になっていません"),
+        m_services.messages.ShowMessage(filerename_texts::NotWaveExtension.toString(),
                                         MessageBoxService::OkStop);
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;
@@ -142,8 +143,7 @@ void frmFileRename::cmdRename_Click()
     try {
         m_services.files.rename(m_directory + m_fileName, m_directory + newName);
     } catch (const std::exception&) {
-        m_services.messages.ShowMessage(QStringLiteral("改名出来ません") + QLatin1Char('\n') +
-                                            QLatin1Char('\r') + caughtErrorText(),
+        m_services.messages.ShowMessage(filerename_texts::RenameFailed.toString() + caughtErrorText(),
                                         MessageBoxService::OkStop);
         m_txtNewFileName->setFocus(Qt::OtherFocusReason);
         return;

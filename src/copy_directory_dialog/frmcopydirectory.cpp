@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "copy_directory_dialog/frmcopydirectory.h"
 
+#include "copy_directory_dialog/copydirectorytexts.h"
 #include "core/logging.h"
 #include "core/platformerror.h"
 #include "layout/dialoglayouts.h"
@@ -15,6 +16,7 @@
 #include "widgets/taborder.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
+#include "widgets/widgettexts.h"
 #include "widgets/windowkeys.h"
 
 namespace chimlark {
@@ -39,11 +41,11 @@ const DesignTable& frmCopyDirectory::design()
 {
     // The drive list keeps the height the toolkit gives it.
     static const DesignTable table{
-        {u"frmCopyDirectory"_s, u"コピー先ディレクトリの設定"_s, {1140, 1515, 6210, 3360}},
+        {u"frmCopyDirectory"_s, copydirectory_texts::Caption.toString(), {1140, 1515, 6210, 3360}},
         {u"drvCopy"_s, {}, {105, 105, 4215, 0}, 0},
         {u"dirCopy"_s, {}, {105, 525, 4215, 2340}, 1},
-        {u"cmdCancel"_s, u"取消(&Cancel)"_s, {4410, 105, 1695, 540}, 2},
-        {u"cmdOK"_s, u"ＯＫ(&Ok)"_s, {4410, 735, 1695, 540}, 3},
+        {u"cmdCancel"_s, copydirectory_texts::CancelCaption.toString(), {4410, 105, 1695, 540}, 2},
+        {u"cmdOK"_s, copydirectory_texts::OkCaption.toString(), {4410, 735, 1695, 540}, 3},
         {u"txtCopyDirectory"_s, u"Text1"_s, {105, 2940, 6000, 330}, 4},
     };
     return table;
@@ -63,14 +65,12 @@ void frmCopyDirectory::createControls()
     m_txtCopyDirectory->setText(d.caption(u"txtCopyDirectory"_s));
     nameDialogControls(*this, d, placedControls());
 
-    m_drvCopy->setAccessibleName(QStringLiteral("ドライブ"));
-    m_drvCopy->setAccessibleDescription(QStringLiteral("コピー先のドライブを選びます"));
-    m_dirCopy->setAccessibleName(QStringLiteral("ディレクトリ一覧"));
-    m_dirCopy->setAccessibleDescription(
-        QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます"));
-    m_txtCopyDirectory->setAccessibleName(QStringLiteral("コピー先のディレクトリ"));
-    m_txtCopyDirectory->setAccessibleDescription(
-        QStringLiteral("ＯＫで、このディレクトリがコピー先になります"));
+    m_drvCopy->setAccessibleName(copydirectory_texts::DrivesName.toString());
+    m_drvCopy->setAccessibleDescription(copydirectory_texts::DrivesDescription.toString());
+    m_dirCopy->setAccessibleName(copydirectory_texts::DirectoriesName.toString());
+    m_dirCopy->setAccessibleDescription(copydirectory_texts::DirectoriesDescription.toString());
+    m_txtCopyDirectory->setAccessibleName(copydirectory_texts::CopyDirectoryName.toString());
+    m_txtCopyDirectory->setAccessibleDescription(copydirectory_texts::CopyDirectoryDescription.toString());
 
     m_keys = new WindowKeys(this);
     m_keys->setDefaultButton(m_cmdOK);
@@ -122,7 +122,7 @@ void frmCopyDirectory::Load()
     } catch (const PlatformError& error) {
         // Not a usable directory (empty, say, before the first copy): the list stays where it was
         // and the text as the main window had it.
-        qCInfo(chimlarkFolders, "copy destination not shown: %s", qUtf8Printable(error.message()));
+        qCInfo(chimlarkFolders, "copy destination not shown: %s", qUtf8Printable(errorText(error)));
     }
     m_drvCopy->setFocus(Qt::OtherFocusReason);
 }

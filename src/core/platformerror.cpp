@@ -2,32 +2,61 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "core/platformerror.h"
 
-#include "core/filenames.h"
-
 #include <cstring>
 
 namespace chimlark {
 
+namespace {
+
+QString codeName(PlatformError::Code code)
+{
+    switch (code) {
+    case PlatformError::Code::Message:
+        break;
+    case PlatformError::Code::InvalidPropertyValue:
+        return QStringLiteral("invalid property value");
+    case PlatformError::Code::Overflow:
+        return QStringLiteral("overflow");
+    case PlatformError::Code::PathNotFound:
+        return QStringLiteral("path not found");
+    case PlatformError::Code::DeviceUnavailable:
+        return QStringLiteral("device unavailable");
+    }
+    return {};
+}
+
+QString logText(PlatformError::Code code, const QString& subject)
+{
+    return subject.isEmpty() ? codeName(code) : codeName(code) + QStringLiteral(": ") + subject;
+}
+
+} // namespace
+
+PlatformError::PlatformError(Code code, QString subject)
+    : m_code(code), m_subject(std::move(subject)), m_message(logText(m_code, m_subject)),
+      m_utf8(m_message.toUtf8())
+{}
+
 namespace toolkit_errors {
 
-QString invalidPropertyValue()
+PlatformError invalidPropertyValue()
 {
-    return QStringLiteral("プロパティの値が不正です。");
+    return PlatformError(PlatformError::Code::InvalidPropertyValue);
 }
 
-QString overflow()
+PlatformError overflow()
 {
-    return QStringLiteral("オーバーフローしました。");
+    return PlatformError(PlatformError::Code::Overflow);
 }
 
-QString pathNotFound(const QString& path)
+PlatformError pathNotFound(const QString& path)
 {
-    return QStringLiteral("パスが見つかりません。: ") + displayFileName(path);
+    return PlatformError(PlatformError::Code::PathNotFound, path);
 }
 
-QString deviceUnavailable(const QString& drive)
+PlatformError deviceUnavailable(const QString& drive)
 {
-    return QStringLiteral("デバイスが準備されていません。: ") + displayFileName(drive);
+    return PlatformError(PlatformError::Code::DeviceUnavailable, drive);
 }
 
 } // namespace toolkit_errors

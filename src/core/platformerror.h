@@ -8,27 +8,45 @@
 
 namespace chimlark {
 
-//! The one error a toolkit or system operation throws. It carries the text to show the user:
-//! the system's own message for file operations, the toolkit's for control operations.
+//! The one error a toolkit or system operation throws. A file operation's error carries the
+//! system's (or library's) own message; a control operation's carries a code and the name it
+//! concerns, which the layer that shows it words (see widgets/errortexts.h).
 class PlatformError : public std::exception
 {
 public:
-    explicit PlatformError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    enum class Code
+    {
+        Message, //!< message() is the system's or library's own text
+        InvalidPropertyValue,
+        Overflow,
+        PathNotFound,      //!< subject() is the path
+        DeviceUnavailable, //!< subject() is the drive
+    };
 
+    explicit PlatformError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit PlatformError(Code code, QString subject = {});
+
+    Code code() const noexcept { return m_code; }
+    //! The path or drive a control operation's error names; empty for the others.
+    const QString& subject() const noexcept { return m_subject; }
+    //! The system's own text, or for a control operation's error its code's name and subject,
+    //! for the logs.
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
+    Code m_code = Code::Message;
+    QString m_subject;
     QString m_message;
     QByteArray m_utf8;
 };
 
-//! The toolkit's own error texts.
+//! The toolkit's own errors.
 namespace toolkit_errors {
-QString invalidPropertyValue();
-QString overflow();
-QString pathNotFound(const QString& path);
-QString deviceUnavailable(const QString& drive);
+PlatformError invalidPropertyValue();
+PlatformError overflow();
+PlatformError pathNotFound(const QString& path);
+PlatformError deviceUnavailable(const QString& drive);
 } // namespace toolkit_errors
 
 //! The text of a system error number, in the user's locale.

@@ -12,7 +12,7 @@ namespace chimlark {
 inline qint16 checkedInt16(int value)
 {
     if (value < -32768 || value > 32767)
-        throw PlatformError(toolkit_errors::overflow());
+        throw toolkit_errors::overflow();
     return static_cast<qint16>(value);
 }
 

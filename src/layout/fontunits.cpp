@@ -22,7 +22,7 @@ qint16 roundTwipsToUnit(double value)
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
         rounded = below + 1.0;
     if (!(rounded >= double(INT_MIN) && rounded <= double(INT_MAX)))
-        throw PlatformError(toolkit_errors::overflow());
+        throw toolkit_errors::overflow();
     return checkedInt16(static_cast<int>(rounded));
 }
 

@@ -18,6 +18,7 @@
 #include "layout/fontunits.h"
 #include "layout/mainwindowlayout.h"
 #include "layout/screencentre.h"
+#include "main_window/mainwindowtexts.h"
 #include "main_window/windowplacement.h"
 #include "services/beepservice.h"
 #include "services/helpservice.h"
@@ -41,6 +42,7 @@
 #include "widgets/taborder.h"
 #include "widgets/textbox.h"
 #include "widgets/twips.h"
+#include "widgets/widgettexts.h"
 #include "widgets/windowkeys.h"
 
 #include <QApplication>
@@ -76,11 +78,11 @@ const QString KeyCopyDirectory = QStringLiteral("CopyDirectory");
 // toolkit: the usual end of an open there, not worth a warning.
 void logStoppedOpen(const char* step, const PlatformError& error, FileListBox& files)
 {
-    if (files.ListCount() == 0 && error.message() == toolkit_errors::invalidPropertyValue())
+    if (files.ListCount() == 0 && error.code() == PlatformError::Code::InvalidPropertyValue)
         qCInfo(chimlarkWindow, "%s selected nothing, no WAVE file in %s: %s", step,
-               qUtf8Printable(files.Path()), qUtf8Printable(error.message()));
+               qUtf8Printable(files.Path()), qUtf8Printable(errorText(error)));
     else
-        qCWarning(chimlarkWindow, "%s stopped short: %s", step, qUtf8Printable(error.message()));
+        qCWarning(chimlarkWindow, "%s stopped short: %s", step, qUtf8Printable(errorText(error)));
 }
 
 } // namespace
@@ -104,34 +106,30 @@ frmChimlark32::~frmChimlark32() = default;
 
 QString frmChimlark32::creditsText()
 {
-    return QStringLiteral("Chimlark32 バージョン %1  (C) 2026 Chimlark32 開発者  無保証です")
-        .arg(QStringLiteral(CHIMLARK_VERSION));
+    return mainwindow_texts::Credits.toString().arg(QStringLiteral(CHIMLARK_VERSION));
 }
 
 const DesignTable& frmChimlark32::design()
 {
     static const DesignTable table{
-        {u"frmChimlark32"_s, u"Chimlark32:ＷＡＶＥファイルをどんどん聞く"_s, {2355, 1470, 7485, 5490}},
-        {u"cmdExit"_s, u"終了(e&Xit)"_s, {4515, 4725, 1380, 450}, 0},
-        {u"fraWaveDirectory"_s,
-         u"ＷＡＶＥファイルの格納ディレクトリの指定(&Directory)"_s,
-         {105, 315, 6210, 2850},
-         1},
+        {u"frmChimlark32"_s, mainwindow_texts::Caption.toString(), {2355, 1470, 7485, 5490}},
+        {u"cmdExit"_s, mainwindow_texts::ExitCaption.toString(), {4515, 4725, 1380, 450}, 0},
+        {u"fraWaveDirectory"_s, mainwindow_texts::WaveDirectoryCaption.toString(), {105, 315, 6210, 2850}, 1},
         {u"dirWave"_s, {}, {210, 420, 3375, 1830}, 2},
         {u"drvWave"_s, {}, {210, 2310, 3375, 315}, 3},
         {u"filWave"_s, {}, {3780, 420, 2220, 1590}, 4},
-        {u"cmdWave"_s, u"鳴らす(&Wave)"_s, {3780, 2205, 1695, 435}, 5},
-        {u"cmdHelp"_s, u"ﾍﾙﾌﾟ(&?)"_s, {5985, 4725, 1380, 450}, 6},
+        {u"cmdWave"_s, mainwindow_texts::WaveCaption.toString(), {3780, 2205, 1695, 435}, 5},
+        {u"cmdHelp"_s, mainwindow_texts::HelpCaption.toString(), {5985, 4725, 1380, 450}, 6},
         {u"lblCheckFontSize"_s, u"愛"_s, {0, 0, 7215, 270}, 7},
-        {u"cmdCopy"_s, u"コピー(&Copy)"_s, {105, 4725, 1380, 450}, 8},
-        {u"fraCopyDirectory"_s, u"コピー先のディレクトリ(C&opyDirectory)"_s, {105, 3255, 6210, 855}, 9},
+        {u"cmdCopy"_s, mainwindow_texts::CopyCaption.toString(), {105, 4725, 1380, 450}, 8},
+        {u"fraCopyDirectory"_s, mainwindow_texts::CopyDirectoryCaption.toString(), {105, 3255, 6210, 855}, 9},
         {u"txtCopyDirectory"_s, {}, {105, 315, 4320, 435}, 10},
         {u"lblCopyRight"_s, creditsText(), {105, 5250, 6795, 195}, 11},
-        {u"cmdDelete"_s, u"削除(&Delete)"_s, {1575, 4725, 1380, 435}, 12},
+        {u"cmdDelete"_s, mainwindow_texts::DeleteCaption.toString(), {1575, 4725, 1380, 435}, 12},
         {u"txtMessage"_s, {}, {105, 4200, 6210, 405}, 13},
         {u"spnWave"_s, {}, {5565, 2100, 540, 750}, 14},
-        {u"cmdBrowse"_s, u"参照(&Browse)..."_s, {4515, 315, 1590, 435}, 15},
-        {u"cmdRename"_s, u"改名(&Rename)"_s, {3045, 4725, 1380, 450}, 16},
+        {u"cmdBrowse"_s, mainwindow_texts::BrowseCaption.toString(), {4515, 315, 1590, 435}, 15},
+        {u"cmdRename"_s, mainwindow_texts::RenameCaption.toString(), {3045, 4725, 1380, 450}, 16},
     };
     return table;
 }
@@ -210,24 +208,20 @@ void frmChimlark32::createControls()
 void frmChimlark32::describeControls()
 {
     // Buttons, frames and labels are named by their captions; the rest is named here.
-    m_dirWave->setAccessibleName(QStringLiteral("ディレクトリ一覧"));
-    m_dirWave->setAccessibleDescription(
-        QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます"));
-    m_drvWave->setAccessibleName(QStringLiteral("ドライブ"));
-    m_drvWave->setAccessibleDescription(QStringLiteral("ＷＡＶＥファイルのあるドライブを選びます"));
-    m_filWave->setAccessibleName(QStringLiteral("ＷＡＶＥファイル一覧"));
-    m_filWave->setAccessibleDescription(QStringLiteral(
-        "選んだファイルを鳴らす・コピー・削除・改名します。ダブルクリックで鳴らし、F5 で読み直します"));
-    m_txtCopyDirectory->setAccessibleName(QStringLiteral("コピー先のディレクトリ"));
-    m_txtCopyDirectory->setAccessibleDescription(
-        QStringLiteral("コピーしたファイルを置くディレクトリのパス"));
-    m_txtMessage->setAccessibleName(QStringLiteral("操作の記録"));
-    m_txtMessage->setAccessibleDescription(QStringLiteral("この起動で行ったコピー・削除・改名の記録"));
-    m_spnWave->setAccessibleName(QStringLiteral("ファイルの移動"));
-    m_spnWave->setAccessibleDescription(
-        QStringLiteral("上の矢印で前のファイル、下の矢印で次のファイルを選んで鳴らします"));
-    m_spnWave->upperArrow()->setAccessibleName(QStringLiteral("前のファイル"));
-    m_spnWave->lowerArrow()->setAccessibleName(QStringLiteral("次のファイル"));
+    m_dirWave->setAccessibleName(mainwindow_texts::DirectoriesName.toString());
+    m_dirWave->setAccessibleDescription(mainwindow_texts::DirectoriesDescription.toString());
+    m_drvWave->setAccessibleName(mainwindow_texts::DrivesName.toString());
+    m_drvWave->setAccessibleDescription(mainwindow_texts::DrivesDescription.toString());
+    m_filWave->setAccessibleName(mainwindow_texts::FilesName.toString());
+    m_filWave->setAccessibleDescription(mainwindow_texts::FilesDescription.toString());
+    m_txtCopyDirectory->setAccessibleName(mainwindow_texts::CopyDirectoryName.toString());
+    m_txtCopyDirectory->setAccessibleDescription(mainwindow_texts::CopyDirectoryDescription.toString());
+    m_txtMessage->setAccessibleName(mainwindow_texts::MessageName.toString());
+    m_txtMessage->setAccessibleDescription(mainwindow_texts::MessageDescription.toString());
+    m_spnWave->setAccessibleName(mainwindow_texts::SpinName.toString());
+    m_spnWave->setAccessibleDescription(mainwindow_texts::SpinDescription.toString());
+    m_spnWave->upperArrow()->setAccessibleName(mainwindow_texts::PreviousFileName.toString());
+    m_spnWave->lowerArrow()->setAccessibleName(mainwindow_texts::NextFileName.toString());
     m_spnWave->setPositionSource([this] {
         return SpinButton::Position{.number = m_filWave->ListIndex() + 1, .count = m_filWave->ListCount()};
     });
@@ -453,9 +447,9 @@ void frmChimlark32::followDiskNow()
     } catch (const PlatformError& error) {
         // The folder went or became unreadable: the list keeps what it shows.
         if (isDirectory(m_filWave->Path()))
-            qCWarning(chimlarkFolders, "folder not followed: %s", qUtf8Printable(error.message()));
+            qCWarning(chimlarkFolders, "folder not followed: %s", qUtf8Printable(errorText(error)));
         else
-            qCInfo(chimlarkFolders, "folder gone, not followed: %s", qUtf8Printable(error.message()));
+            qCInfo(chimlarkFolders, "folder gone, not followed: %s", qUtf8Printable(errorText(error)));
     }
 }
 
@@ -495,7 +489,7 @@ void frmChimlark32::measureUnits()
         m_units = MeasureFontUnits(*m_lblCheckFontSize);
     } catch (const PlatformError& error) {
         // A glyph beyond the 16-bit range leaves the units at zero: the design-time geometry stays.
-        qCWarning(chimlarkWindow, "font not measured: %s", qUtf8Printable(error.message()));
+        qCWarning(chimlarkWindow, "font not measured: %s", qUtf8Printable(errorText(error)));
     }
 }
 
@@ -626,7 +620,7 @@ void frmChimlark32::dirWave_Change()
         m_filWave->setPath(m_dirWave->Path());
     } catch (const PlatformError& error) {
         // The directory became unreadable in between: the file list keeps what it shows.
-        qCWarning(chimlarkFolders, "file list not moved: %s", qUtf8Printable(error.message()));
+        qCWarning(chimlarkFolders, "file list not moved: %s", qUtf8Printable(errorText(error)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "services/volumeservice.h"
 #include "widgets/backgroundwork.h"
 #include "widgets/filelistbox.h"
+#include "widgets/widgettexts.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -52,7 +53,7 @@ DirListBox::DirListBox(VolumeService& volumes, QWidget* parent) : QTreeWidget(pa
 {
     setHeaderHidden(true);
     // Hidden, but still read out: the toolkit would name the column by its number.
-    setHeaderLabel(QStringLiteral("ディレクトリ"));
+    setHeaderLabel(widget_texts::DirectoryHeader.toString());
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -82,7 +83,7 @@ void DirListBox::ensureLoaded() const
         subdirectories = scanDirectoryInBackground(m_path, nullptr, true).subdirectories;
     } catch (const PlatformError& error) {
         // An unreadable working directory shows without subdirectories.
-        qCWarning(chimlarkFolders, "working directory not listed: %s", qUtf8Printable(error.message()));
+        qCWarning(chimlarkFolders, "working directory not listed: %s", qUtf8Printable(errorText(error)));
     }
     self->display(m_path, subdirectories);
 }
@@ -106,10 +107,10 @@ void DirListBox::changeEvent(QEvent* event)
 void DirListBox::setPath(const QString& path)
 {
     if (path.isEmpty())
-        throw PlatformError(toolkit_errors::pathNotFound(path));
+        throw toolkit_errors::pathNotFound(path);
     const QString target = normalised(path);
     if (!isDirectory(target))
-        throw PlatformError(toolkit_errors::pathNotFound(path));
+        throw toolkit_errors::pathNotFound(path);
     // Fails when unreadable, before anything changes.
     DirectoryListing listing =
         scanDirectoryInBackground(target, m_files ? &m_files->namePattern() : nullptr, true);
@@ -139,7 +140,7 @@ void DirListBox::setPath(const QString& path)
 void DirListBox::setPathToDrive(const QString& root)
 {
     if (root.isEmpty() || !m_volumes.isAvailable(root))
-        throw PlatformError(toolkit_errors::deviceUnavailable(root));
+        throw toolkit_errors::deviceUnavailable(root);
     const QString current = m_volumes.currentDirectory(root);
     if (isDirectory(current))
         setPath(current);
@@ -206,11 +207,11 @@ void DirListBox::activate(QTreeWidgetItem* item)
         setPath(target);
     } catch (const PlatformError& error) {
         // The entry went away or cannot be read: show the directory as it is now.
-        qCWarning(chimlarkFolders, "directory not opened: %s", qUtf8Printable(error.message()));
+        qCWarning(chimlarkFolders, "directory not opened: %s", qUtf8Printable(errorText(error)));
         try {
             setPath(m_path);
         } catch (const PlatformError& again) {
-            qCWarning(chimlarkFolders, "directory not shown again: %s", qUtf8Printable(again.message()));
+            qCWarning(chimlarkFolders, "directory not shown again: %s", qUtf8Printable(errorText(again)));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/platformerror.h"
 #include "services/messageboxservice.h"
 #include "widgets/dirlistbox.h"
+#include "widgets/widgettexts.h"
 
 #include <exception>
 
@@ -15,7 +16,7 @@ QString caughtErrorText()
     try {
         throw;
     } catch (const PlatformError& error) {
-        return error.message();
+        return errorText(error);
     } catch (const std::exception& error) {
         return QString::fromLocal8Bit(error.what());
     }
@@ -38,8 +39,8 @@ void changeDrive(DirListBox& directories, const QString& drive, MessageBoxServic
         directories.setPathToDrive(drive);
     } catch (const PlatformError& error) {
         messages.ShowMessage(
-            QStringLiteral("ドライブの選択でエラーが発生しました") + QLatin1Char('\r') + error.message(),
-            MessageBoxService::OkCancelExclamation, QStringLiteral("Chimlark：ドライブ選択のエラー"));
+            widget_texts::DriveChangeFailed.toString() + QLatin1Char('\r') + errorText(error),
+            MessageBoxService::OkCancelExclamation, widget_texts::DriveChangeFailedTitle.toString());
     }
 }
 

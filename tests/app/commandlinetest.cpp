@@ -336,6 +336,12 @@ void CommandLineTest::aPathThatCannotBeOpenedIsToldInTheProgramsLanguage_data()
     QTest::newRow("a file taken for a folder")
         << QByteArrayList{"@/music/a.wav/b.wav"} << QStringLiteral("@/music/a.wav/b.wav")
         << QStringLiteral("途中にフォルダーでないものがあります");
+    QTest::newRow("a link to itself") << QByteArrayList{"@/loop/a.wav"} << QStringLiteral("@/loop/a.wav")
+                                      << QStringLiteral("シンボリックリンクが多すぎます");
+    const QByteArray longName = QByteArray(300, 'a') + ".wav";
+    QTest::newRow("a name too long") << QByteArrayList{"@/" + longName}
+                                     << QStringLiteral("@/") + QString::fromLatin1(longName)
+                                     << QStringLiteral("名前が長すぎます");
 }
 
 // The words on standard error and in the box are the program's, not the system's English.
@@ -344,6 +350,7 @@ void CommandLineTest::aPathThatCannotBeOpenedIsToldInTheProgramsLanguage()
     QFETCH(QByteArrayList, arguments);
     QFETCH(QString, path);
     QFETCH(QString, why);
+    QCOMPARE(::symlink("loop", m_root + "/loop"), 0);
     for (QByteArray& argument : arguments)
         argument.replace("@", m_root);
     path.replace(QLatin1Char('@'), m_f->dir.path());
@@ -433,7 +440,9 @@ void CommandLineTest::noDisplayIsToldInOneLine()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), before + noDisplayText() + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             before + QStringLiteral("chimlark32: ディスプレイに接続できないため、ウィンドウを開けません") +
+                 QLatin1Char('\n'));
     QVERIFY(!QFile::exists(m_f->settingsFile()));
 }
 

@@ -277,7 +277,7 @@ private slots:
         f->OperationCount = 32767;
         f->copy();
         QCOMPARE(f->fakes->messages.shown.size(), 1);
-        QCOMPARE(f->fakes->messages.shown.first().prompt, toolkit_errors::overflow());
+        QCOMPARE(f->fakes->messages.shown.first().prompt, QStringLiteral("オーバーフローしました。"));
         QCOMPARE(f->fakes->messages.shown.first().style, MessageBoxService::OkOnly);
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QCOMPARE(f->OperationCount, 32767);

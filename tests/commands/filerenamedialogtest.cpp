@@ -14,6 +14,7 @@
 #include "widgets/label.h"
 #include "widgets/textbox.h"
 
+#include <QAccessible>
 #include <QDir>
 
 #include <sys/stat.h>
@@ -69,6 +70,30 @@ private slots:
         // rounds to 142 and (800 - 250) / 2 = 275.
         verifyTestScreen();
         QCOMPARE(dialog->frameGeometry(), QRect(142, 275, 517, 250));
+    }
+
+    // What assistive technology reads for the controls a caption does not name, word for word.
+    void assistiveNamesAndDescriptions_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("txtNewFileName")
+            << QStringLiteral("txtNewFileName") << QStringLiteral("新しいファイル名")
+            << QStringLiteral("拡張子が .WAV の名前にします");
+    }
+
+    void assistiveNamesAndDescriptions()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        open();
+        auto* widget = dialog->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        QCOMPARE(face->text(QAccessible::Description), description);
     }
 
     void tabOrderRunsTextCancelRename()

@@ -14,6 +14,7 @@
 #include "widgets/fonts.h"
 #include "widgets/textbox.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QTreeWidgetItemIterator>
@@ -79,6 +80,35 @@ private slots:
         // (800 - 228) / 2 = 286.
         verifyTestScreen();
         QCOMPARE(dialog->frameGeometry(), QRect(191, 286, 418, 228));
+    }
+
+    // What assistive technology reads for the controls a caption does not name, word for word.
+    void assistiveNamesAndDescriptions_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("drvCopy") << QStringLiteral("drvCopy") << QStringLiteral("ドライブ")
+                                 << QStringLiteral("コピー先のドライブを選びます");
+        QTest::newRow("dirCopy") << QStringLiteral("dirCopy") << QStringLiteral("ディレクトリ一覧")
+                                 << QStringLiteral(
+                                        "ダブルクリックまたは Enter で、そのディレクトリを開きます");
+        QTest::newRow("txtCopyDirectory")
+            << QStringLiteral("txtCopyDirectory") << QStringLiteral("コピー先のディレクトリ")
+            << QStringLiteral("ＯＫで、このディレクトリがコピー先になります");
+    }
+
+    void assistiveNamesAndDescriptions()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        open();
+        auto* widget = dialog->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        QCOMPARE(face->text(QAccessible::Description), description);
     }
 
     void opensOnTheDriveListAndTabsInOrder()
@@ -198,8 +228,9 @@ private slots:
 
         QCOMPARE(fakes->messages.shown.size(), 1);
         const ShownMessage message = fakes->messages.shown.first();
-        QCOMPARE(message.prompt, QStringLiteral("ドライブの選択でエラーが発生しました\r") +
-                                     toolkit_errors::deviceUnavailable(volume));
+        QCOMPARE(message.prompt,
+                 QStringLiteral("ドライブの選択でエラーが発生しました\rデバイスが準備されていません。: ") +
+                     volume);
         QCOMPARE(message.style, MessageBoxService::OkCancelExclamation);
         QCOMPARE(message.title, QStringLiteral("Chimlark：ドライブ選択のエラー"));
         QCOMPARE(drives.Drive(), volume);

@@ -98,7 +98,7 @@ private slots:
             roundTwipsToUnit(twips);
             QFAIL("no overflow error");
         } catch (const PlatformError& error) {
-            QCOMPARE(error.message(), toolkit_errors::overflow());
+            QCOMPARE(error.code(), PlatformError::Code::Overflow);
         }
     }
 

@@ -35,6 +35,8 @@ class AccessibleTreeTest : public QObject
 
 private slots:
     void rolesAndNamesSayWhatEachControlIs();
+    void assistiveNamesAndDescriptions_data();
+    void assistiveNamesAndDescriptions();
     void neitherTheMeasuringLabelNorAColumnNumberIsRead();
     void accessKeysAreTheOnesThatFocusTheControl_data();
     void accessKeysAreTheOnesThatFocusTheControl();
@@ -67,6 +69,44 @@ void AccessibleTreeTest::rolesAndNamesSayWhatEachControlIs()
     QCOMPARE(drives->child(0)->object(), w.drvWave().view());
     QCOMPARE(drives->indexOfChild(drives->child(0)), 0);
     QCOMPARE(drives->child(0)->childCount(), w.drvWave().count());
+}
+
+// What assistive technology reads for the controls a caption does not name, word for word.
+void AccessibleTreeTest::assistiveNamesAndDescriptions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("dirWave") << QStringLiteral("dirWave") << QStringLiteral("ディレクトリ一覧")
+                             << QStringLiteral("ダブルクリックまたは Enter で、そのディレクトリを開きます");
+    QTest::newRow("drvWave") << QStringLiteral("drvWave") << QStringLiteral("ドライブ")
+                             << QStringLiteral("ＷＡＶＥファイルのあるドライブを選びます");
+    QTest::newRow("filWave")
+        << QStringLiteral("filWave") << QStringLiteral("ＷＡＶＥファイル一覧")
+        << QStringLiteral(
+               "選んだファイルを鳴らす・コピー・削除・改名します。ダブルクリックで鳴らし、F5 で読み直します");
+    QTest::newRow("txtCopyDirectory")
+        << QStringLiteral("txtCopyDirectory") << QStringLiteral("コピー先のディレクトリ")
+        << QStringLiteral("コピーしたファイルを置くディレクトリのパス");
+    QTest::newRow("txtMessage") << QStringLiteral("txtMessage") << QStringLiteral("操作の記録")
+                                << QStringLiteral("この起動で行ったコピー・削除・改名の記録");
+    QTest::newRow("spnWave") << QStringLiteral("spnWave") << QStringLiteral("ファイルの移動")
+                             << QStringLiteral(
+                                    "上の矢印で前のファイル、下の矢印で次のファイルを選んで鳴らします");
+}
+
+void AccessibleTreeTest::assistiveNamesAndDescriptions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    MainWindowFixture f;
+    frmChimlark32& w = f.start();
+    auto* widget = w.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(face->text(QAccessible::Description), description);
 }
 
 void AccessibleTreeTest::neitherTheMeasuringLabelNorAColumnNumberIsRead()

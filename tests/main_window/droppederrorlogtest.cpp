@@ -204,7 +204,7 @@ void DroppedErrorLogTest::aDroppedErrorIsLoggedOnce()
         m_f->fakes->volumes.unavailable = {card};
         m_f->saveSetting(QStringLiteral("InitDirectory"), card + QStringLiteral("/rec"));
         frmChimlark32& w = m_f->create();
-        expected = toolkit_errors::deviceUnavailable(card + QStringLiteral("/rec"));
+        expected = QStringLiteral("デバイスが準備されていません。: ") + card + QStringLiteral("/rec");
         drop = [&w] { w.Load(); };
         break;
     }
@@ -212,7 +212,7 @@ void DroppedErrorLogTest::aDroppedErrorIsLoggedOnce()
         QVERIFY(QFile::remove(m_music + QStringLiteral("/a.wav")));
         m_f->saveSetting(QStringLiteral("InitDirectory"), m_music);
         frmChimlark32& w = m_f->create();
-        expected = toolkit_errors::invalidPropertyValue();
+        expected = QStringLiteral("プロパティの値が不正です。");
         drop = [&w] { w.Load(); };
         break;
     }

@@ -6,6 +6,7 @@
 #include "fakeservices.h"
 #include "services/messageboxservice.h"
 #include "testmain.h"
+#include "widgets/widgettexts.h"
 
 #include <stdexcept>
 
@@ -24,6 +25,7 @@ enum class Raised
 } // namespace
 
 Q_DECLARE_METATYPE(Raised)
+Q_DECLARE_METATYPE(PlatformError::Code)
 
 class ErrorBoundaryTest : public QObject
 {
@@ -67,6 +69,44 @@ private slots:
         QCOMPARE(messages.shown.first().prompt, text);
         QCOMPARE(messages.shown.first().style, MessageBoxService::OkOnly);
         QCOMPARE(messages.shown.first().title, MessageBoxService::defaultTitle());
+    }
+
+    void controlErrors_data()
+    {
+        using Code = PlatformError::Code;
+        QTest::addColumn<Code>("code");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("invalid property value")
+            << Code::InvalidPropertyValue << QString() << QStringLiteral("プロパティの値が不正です。");
+        QTest::newRow("overflow") << Code::Overflow << QString()
+                                  << QStringLiteral("オーバーフローしました。");
+        QTest::newRow("path not found") << Code::PathNotFound << QStringLiteral("/music/録音")
+                                        << QStringLiteral("パスが見つかりません。: /music/録音");
+        // A byte that was not UTF-8 shows as U+FFFD, as in every other text naming a file.
+        QTest::newRow("path not found, naming bytes")
+            << Code::PathNotFound << QStringLiteral("/music/take") + QChar(0xDC00 + 0xFF)
+            << QStringLiteral("パスが見つかりません。: /music/take") + QChar(0xFFFD);
+        QTest::newRow("device unavailable") << Code::DeviceUnavailable << QStringLiteral("/media/card")
+                                            << QStringLiteral("デバイスが準備されていません。: /media/card");
+    }
+
+    // A control operation's error carries a code and a name; the box words it in the toolkit's
+    // language, and the log keeps a plain name of the code.
+    void controlErrors()
+    {
+        QFETCH(PlatformError::Code, code);
+        QFETCH(QString, subject);
+        QFETCH(QString, text);
+        const PlatformError error(code, subject);
+        FakeMessageBox messages;
+        QVERIFY(!chimlark::showingErrors(messages, [&] { throw error; }));
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().prompt, text);
+        QCOMPARE(errorText(error), text);
+        QCOMPARE(error.subject(), subject);
+        QVERIFY(!error.message().isEmpty());
+        QVERIFY(!error.message().contains(text));
     }
 };
 
