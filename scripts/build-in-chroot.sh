@@ -6,8 +6,8 @@
 # source package's Build-Depends installed by apt from it and nothing more, so a missing one fails
 # the build; then dpkg-buildpackage -us -uc, the upstream tests included (DEB_BUILD_OPTIONS passes
 # through), and the package's autopkgtest against what it built, in the same chroot. Needs root.
-# The build runs as root in the chroot, as the upstream suite does (some of its cases give files
-# to another owner); CHIMLARK_CHROOT_USER=builder builds as an unprivileged user instead. The
+# The build runs as root in the chroot; CHIMLARK_CHROOT_USER=builder builds as an unprivileged user
+# instead, as sbuild does (the few upstream cases that only root can set up then skip). The
 # results, the build log and the autopkgtest's go to OUTPUT_DIR; the chroot goes when the script
 # ends, however it ends.
 # Usage: build-in-chroot.sh OUTPUT_DIR

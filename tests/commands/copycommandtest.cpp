@@ -454,7 +454,7 @@ private slots:
         files.held = true;
         frmCopyProgress::setShowDelay(std::chrono::milliseconds(0));
         const QString existing = f->dir.createFile(QStringLiteral("dest/a.wav"), "old take");
-        QCOMPARE(::chown(QFile::encodeName(existing).constData(), 65534, 65534), 0);
+        chimlark::test::giveToUnprivileged(existing);
         setMode(f->dir.path(), 0755);
         setMode(f->wavePath(), 0755);
         setMode(f->destPath(), 0555);

@@ -251,6 +251,8 @@ private slots:
     // Without the right to delete, the file stays, with its attribute, and nothing is counted.
     void accessDeniedKeepsTheFile()
     {
+        if (!chimlark::test::runsAsRoot())
+            QSKIP("the attribute is refused only on a file of another owner, which only root can make");
         f->openWaveDirectory({QStringLiteral("a.wav")});
         const QString path = f->dir.filePath(QStringLiteral("wave/a.wav"));
         setMode(f->dir.path(), 0755);

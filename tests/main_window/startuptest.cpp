@@ -261,12 +261,13 @@ void StartUpTest::unreadableDriveDirectoryShowsTheDriveMessageAndGoesOn()
                                 f.dir.filePath(QStringLiteral("config/Chimlark32")), f.application.path})
         setMode(path, 0755);
     setMode(f.settingsFile(), 0644);
-    setMode(card, 0711); // others may pass through it but not list it
+    setMode(card, 0111); // the unprivileged identity may pass through it but not list it
     frmChimlark32& w = f.create();
     {
         Unprivileged nobody;
         w.Load();
     }
+    setMode(card, 0755);
     QCOMPARE(f.fakes->messages.shown.size(), 1);
     QVERIFY(f.fakes->messages.shown.first().prompt.startsWith(
         QStringLiteral("ドライブの選択でエラーが発生しました\r")));
@@ -311,7 +312,7 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
                                 f.dir.filePath(QStringLiteral("config/Chimlark32")), f.application.path})
         setMode(path, 0755);
     setMode(f.settingsFile(), 0644);
-    setMode(card, 0711);
+    setMode(card, 0111);
     // The box waits for its answer in an event loop of its own, as a real one does.
     f.fakes->messages.onShow = [](const ShownMessage&) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Chimlark32"), QStringLiteral("…"));
@@ -325,6 +326,7 @@ void StartUpTest::driveMessageAtStartUpKeepsTheWindowsPlace()
         w.Load();
         placed = twips::outerGeometry(w).topLeft();
     }
+    setMode(card, 0755);
     QCOMPARE(f.fakes->messages.shown.size(), 1);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -134,8 +134,7 @@ struct stat statOf(const QString& path)
 
 void giveToNobody(const QString& path)
 {
-    if (::chown(native(path).constData(), nobody, nobody) != 0)
-        qFatal("cannot chown %s", qPrintable(path));
+    chimlark::test::giveToUnprivileged(path);
 }
 
 void setModificationTime(const QString& path, time_t seconds, long nanoseconds)
@@ -486,6 +485,7 @@ void FileServiceTest::init()
 
 void FileServiceTest::cleanup()
 {
+    chimlark::test::makeRemovable(m_dir->path());
     m_dir.reset();
 }
 
@@ -600,6 +600,8 @@ void FileServiceTest::copyModeIsSourcesLessUmask()
     QFETCH(int, umask);
     QFETCH(int, mode);
     QFETCH(int, expected);
+    if ((mode & 0400) == 0 && !chimlark::test::runsAsRoot())
+        QSKIP("only root reads a file that grants no one the right to read it");
     const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(1000));
     QCOMPARE(::chmod(native(source).constData(), mode_t(mode)), 0);
     m_dir->createDirectory(QStringLiteral("copies"));
@@ -929,8 +931,8 @@ void FileServiceTest::copyIntoReadOnlyDirectoryFails()
     QFETCH(bool, destinationExists);
     const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), "new");
     const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
-    if (destinationExists)
-        m_dir->createFile(QStringLiteral("copies/take.wav"), "old");
+    if (destinationExists) // the unprivileged identity may not write it in place
+        setMode(m_dir->createFile(QStringLiteral("copies/take.wav"), "old"), 0444);
     setMode(copies, 0555);
     const QStringList before = entriesOf(copies);
 
@@ -1245,9 +1247,9 @@ void FileServiceTest::copyNeverWritesThroughALink()
     const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
     if (directoryWritable)
         giveToNobody(copies);
-    setMode(copies, 0755);
     const QString destination = copies + QStringLiteral("/take.wav");
     linkOrDie(victim, destination, true);
+    setMode(copies, directoryWritable ? 0755 : 0555);
 
     QString failure;
     {
@@ -1680,6 +1682,7 @@ void FileServiceTest::removeFailureKeepsFile()
         m_dir->createFile(QStringLiteral("data"), "a file where the data directory should be");
     } else if (fault == QStringLiteral("directory read-only")) {
         giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
+        setMode(m_dir->filePath(QStringLiteral("music")), 0555);
         unprivileged = true;
     } else if (fault == QStringLiteral("info read-only")) {
         giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
@@ -1692,7 +1695,7 @@ void FileServiceTest::removeFailureKeepsFile()
     }
 
     CHECK_IN_CHILD([&]() -> QString {
-        if (unprivileged && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        if (unprivileged && chimlark::test::runsAsRoot() && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
             return QStringLiteral("skip: cannot become nobody");
         std::unique_ptr<FileSizeLimit> limit;
         if (fault == QStringLiteral("file size limit"))

@@ -44,8 +44,7 @@ const QByteArray savedFile = "[StartUp]\n"
 
 void giveToNobody(const QString& path)
 {
-    if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
-        qFatal("cannot chown %s", qPrintable(path));
+    chimlark::test::giveToUnprivileged(path);
 }
 
 QStringList entriesOf(const QString& directory)
@@ -161,6 +160,7 @@ void SettingsStoreTest::init()
 
 void SettingsStoreTest::cleanup()
 {
+    chimlark::test::makeRemovable(m_dir->path());
     m_dir.reset();
 }
 
@@ -343,6 +343,7 @@ void SettingsStoreTest::unreadableFileIsLeftAlone()
         read = store().read(application, section, QStringLiteral("InitDirectory"));
         store().save(application, section, QStringLiteral("FormLocationTop"), QStringLiteral("15"));
     }
+    setMode(settingsFile(), 0644); // for this process to read it when not root
 
     QCOMPARE(read, QString());
     QCOMPARE(fileContents(), savedFile);
@@ -354,6 +355,7 @@ void SettingsStoreTest::unwritableDirectoryKeepsPreviousFile()
 {
     writeSavedFile();
     giveToNobody(settingsFile());
+    setMode(settingsDirectory(), 0555);
     const QStringList before = entriesOf(settingsDirectory());
 
     QString top;
@@ -371,6 +373,7 @@ void SettingsStoreTest::unwritableDirectoryKeepsPreviousFile()
 void SettingsStoreTest::unwritableConfigDirectoryCreatesNothing()
 {
     const QString config = m_dir->createDirectory(QStringLiteral("config"));
+    setMode(config, 0555);
 
     {
         Unprivileged asNobody;
