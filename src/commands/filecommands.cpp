@@ -123,6 +123,16 @@ void deleteSelectedFile(FileCommandContext& context)
         files.setAttributes(path, FileService::Normal);
         madeWritable = true;
     }
+    // A file that is not deleted stays as it was, its attribute too, however the delete ends.
+    auto keepAttribute = qScopeGuard([&] {
+        if (!madeWritable)
+            return;
+        try {
+            files.setAttributes(path, FileService::ReadOnly);
+        } catch (const PlatformError&) {
+            // The delete's own outcome is what the user is told of.
+        }
+    });
     try {
         files.remove(path);
     } catch (const TrashUnavailableError& error) {
@@ -130,14 +140,12 @@ void deleteSelectedFile(FileCommandContext& context)
             command_texts::TrashUnavailablePrompt.toString() + error.message(),
             MessageBoxService::YesNoQuestion, command_texts::DeleteTitle.toString());
         if (answer != MessageBoxService::Yes) {
-            // The file stays as it was, its attribute too.
-            if (madeWritable)
-                files.setAttributes(path, FileService::ReadOnly);
             pointer.SetBusyPointer(PointerService::Default);
             return;
         }
         files.removePermanently(path);
     }
+    keepAttribute.dismiss();
     pointer.SetBusyPointer(PointerService::Default);
 
     context.setOperationCount(count);

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "commandfixture.h"
 #include "core/platformerror.h"
+#include "gatedfileservice.h"
 #include "services/messageboxservice.h"
 #include "services/pointerservice.h"
 #include "testmain.h"
@@ -267,6 +268,36 @@ private slots:
         QCOMPARE(failure.style, MessageBoxService::OkOnly);
         QCOMPARE(f->fakes->pointer.changes.last(), PointerService::Default);
         QVERIFY(QFileInfo::exists(path));
+        QVERIFY(isReadOnly(path));
+        QVERIFY(f->logLines().isEmpty());
+        QCOMPARE(f->OperationCount, 0);
+    }
+
+    void failedDeleteKeepsTheAttribute_data()
+    {
+        QTest::addColumn<bool>("trashRefuses");
+        QTest::newRow("to the trash") << false;
+        QTest::newRow("for good, after the trash refused") << true;
+    }
+    // The attribute was cleared only so that the file could go: a removal that fails gives it back.
+    void failedDeleteKeepsTheAttribute()
+    {
+        QFETCH(bool, trashRefuses);
+        f->openWaveDirectory({QStringLiteral("a.wav")});
+        const QString path = f->dir.filePath(QStringLiteral("wave/a.wav"));
+        setMode(path, 0444);
+        GatedFileService& files = GatedFileService::insertInto(f->fakes->files);
+        files.refuseTrash = trashRefuses;
+        files.refuseRemove = systemErrorText(EACCES);
+        f->fakes->messages.answers =
+            trashRefuses
+                ? std::deque<MessageBoxService::Answer>{MessageBoxService::Yes, MessageBoxService::Yes}
+                : std::deque<MessageBoxService::Answer>{MessageBoxService::Yes};
+        f->remove();
+
+        QCOMPARE(f->fakes->messages.shown.last().prompt, systemErrorText(EACCES));
+        QCOMPARE(f->fakes->messages.shown.last().style, MessageBoxService::OkOnly);
+        QCOMPARE(f->waveContents(QStringLiteral("a.wav")), contentsFor(QStringLiteral("a.wav")));
         QVERIFY(isReadOnly(path));
         QVERIFY(f->logLines().isEmpty());
         QCOMPARE(f->OperationCount, 0);

@@ -42,8 +42,20 @@ public:
     {
         return m_real->isSameFile(first, second);
     }
-    void remove(const QString& path) override { m_real->remove(path); }
-    void removePermanently(const QString& path) override { m_real->removePermanently(path); }
+    void remove(const QString& path) override
+    {
+        if (refuseTrash)
+            throw TrashUnavailableError(QStringLiteral("the trash refuses it"));
+        if (!refuseRemove.isEmpty())
+            throw PlatformError(refuseRemove);
+        m_real->remove(path);
+    }
+    void removePermanently(const QString& path) override
+    {
+        if (!refuseRemove.isEmpty())
+            throw PlatformError(refuseRemove);
+        m_real->removePermanently(path);
+    }
     void rename(const QString& oldPath, const QString& newPath) override { m_real->rename(oldPath, newPath); }
     int attributes(const QString& path) override { return m_real->attributes(path); }
     void setAttributes(const QString& path, int attributes) override
@@ -56,6 +68,10 @@ public:
     std::atomic<bool> released{false}; //!< let a held copy go on
     std::atomic<bool> holding{false};  //!< a copy is held now
     std::atomic<int> copies{0};
+    //! Set: every removal fails with this text, as one the system refuses.
+    QString refuseRemove;
+    //! The move to the trash fails as a trash that cannot take the file.
+    bool refuseTrash = false;
 
 private:
     class Gate : public CopyProgress
