@@ -2,13 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/filelistbox.h"
 
-#include "core/filenames.h"
-#include "core/fileuri.h"
 #include "core/logging.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
 
-#include "widgets/backgroundwork.h"
 #include "widgets/inputblocker.h"
 
 #include <QAccessible>
@@ -19,14 +16,10 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace chimlark {
 
