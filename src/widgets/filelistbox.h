@@ -55,8 +55,6 @@ public:
     void offerListing(const QString& path, const QString& pattern, NameList files);
     void withdrawListing();
     const NamePattern& namePattern() const { return m_model->pattern(); }
-    //! The names shown, which tests may drive without the view's selection.
-    FileNameModel* names() const { return m_model; }
 
     //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
     void setToolTipProvider(FileNameModel::ToolTipProvider provider);
