@@ -39,7 +39,7 @@ frmFileRename::~frmFileRename() = default;
 
 bool frmFileRename::hasWaveExtension(const QString& name)
 {
-    return name.right(4).toUpper() == QLatin1String(".WAV");
+    return hasWaveSuffix(name);
 }
 
 const DesignTable& frmFileRename::design()

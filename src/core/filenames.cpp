@@ -185,4 +185,14 @@ bool holdsNul(const QString& path)
     return path.contains(QChar(u'\0'));
 }
 
+bool hasWaveSuffix(const QString& name)
+{
+    return name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+}
+
+QString wavePattern()
+{
+    return QStringLiteral("*.wav");
+}
+
 } // namespace chimlark

@@ -31,4 +31,13 @@ QString logFileName(const QString& name);
 //! outside (a drop, the settings) are checked with this before they reach a call.
 bool holdsNul(const QString& path);
 
+//! A WAVE file is a file whose name ends in ".wav" in any letter case (".wav" alone included).
+//! The list, the open request and the rename check all ask this; data/chimlark32.desktop states the
+//! same files by their MIME types, WaveMimeTypes, for the desktop's "open with".
+bool hasWaveSuffix(const QString& name);
+//! The list's pattern for those files: "*.wav", which NamePattern matches in any letter case.
+QString wavePattern();
+//! The desktop entry's MimeType line, in its order.
+inline constexpr const char* WaveMimeTypes[] = {"audio/x-wav", "audio/wav", "audio/vnd.wave"};
+
 } // namespace chimlark

@@ -38,7 +38,7 @@ bool isOpenablePath(const QString& path)
         return false;
     if (S_ISDIR(info.st_mode))
         return true;
-    return S_ISREG(info.st_mode) && path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    return S_ISREG(info.st_mode) && hasWaveSuffix(path);
 }
 
 } // namespace chimlark

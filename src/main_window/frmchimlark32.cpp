@@ -149,7 +149,7 @@ void frmChimlark32::createControls()
     m_dirWave = new DirListBox(m_services.volumes, m_fraWaveDirectory);
     m_drvWave = new DriveListBox(m_services.volumes, m_fraWaveDirectory);
     m_filWave = new FileListBox(m_fraWaveDirectory);
-    m_filWave->setPattern(QStringLiteral("*.wav"));
+    m_filWave->setPattern(wavePattern());
     // The whole name, which the list may cut; the format is read from the header only when an
     // entry is hovered, by the sound service (the decoder, which reads it, is in the media module).
     m_filWave->setToolTipProvider([this](const QString& name) {

@@ -2,13 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "widgets/filelistbox.h"
 
-#include "core/filenames.h"
-#include "core/fileuri.h"
 #include "core/logging.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
 
-#include "widgets/backgroundwork.h"
 #include "widgets/inputblocker.h"
 
 #include <QAccessible>
@@ -17,84 +14,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace chimlark {
-
-void FileNameModel::setNames(NameList names)
-{
-    beginResetModel();
-    NameList old = std::exchange(m_names, std::move(names));
-    endResetModel();
-    // Giving a million names' pages back to the system takes a while: another thread does it.
-    if (old.size() > 20000)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
-}
-
-void FileNameModel::insertName(qsizetype row, QByteArrayView name)
-{
-    beginInsertRows({}, int(row), int(row));
-    m_names.insert(row, name);
-    endInsertRows();
-}
-
-void FileNameModel::removeName(qsizetype row)
-{
-    beginRemoveRows({}, int(row), int(row));
-    m_names.removeAt(row);
-    endRemoveRows();
-}
-
-int FileNameModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_names.size());
-}
-
-QVariant FileNameModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_names.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return displayFileName(m_names.name(index.row()));
-    if (role == Qt::ToolTipRole && m_toolTip)
-        return m_toolTip(m_names.name(index.row()));
-    return {};
-}
-
-Qt::ItemFlags FileNameModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags flags = QAbstractListModel::flags(index);
-    if (index.isValid())
-        flags |= Qt::ItemIsDragEnabled;
-    return flags;
-}
-
-QStringList FileNameModel::mimeTypes() const
-{
-    return {QStringLiteral("text/uri-list")};
-}
-
-QMimeData* FileNameModel::mimeData(const QModelIndexList& indexes) const
-{
-    QStringList paths;
-    for (const QModelIndex& index : indexes) {
-        if (index.isValid() && index.row() < m_names.size())
-            paths.append(JoinPath(m_directory, m_names.name(index.row())));
-    }
-    if (paths.isEmpty())
-        return nullptr;
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/uri-list"), uriList(paths));
-    return data;
-}
 
 FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileNameModel(this))
 {
@@ -109,8 +36,7 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileN
     // An entry dragged to a file manager is copied there; nothing is dropped on the list itself.
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
-    m_path = currentPath();
-    m_model->setDirectory(m_path);
+    connect(m_model, &FileNameModel::reading, this, &FileListBox::Reading);
 }
 
 int FileListBox::ListCount() const
@@ -126,7 +52,7 @@ void FileListBox::ensureLoaded() const
     auto* self = const_cast<FileListBox*>(this);
     self->m_loaded = true;
     try {
-        self->load(m_path);
+        self->load(Path());
     } catch (const PlatformError& error) {
         // An unreadable working directory shows as an empty list.
         qCWarning(chimlarkFolders, "working directory not listed: %s", qUtf8Printable(error.message()));
@@ -142,16 +68,12 @@ void FileListBox::showEvent(QShowEvent* event)
 
 void FileListBox::offerListing(const QString& path, const QString& pattern, NameList files)
 {
-    m_offeredPath = path;
-    m_offeredPattern = pattern;
-    m_offeredFiles = std::move(files);
-    m_offered = true;
+    m_model->offerListing(path, pattern, std::move(files));
 }
 
 void FileListBox::withdrawListing()
 {
-    m_offered = false;
-    m_offeredFiles = {};
+    m_model->withdrawListing();
 }
 
 void FileListBox::setPath(const QString& path)
@@ -162,11 +84,11 @@ void FileListBox::setPath(const QString& path)
 
 void FileListBox::setPattern(const QString& pattern)
 {
-    m_pattern = NamePattern(pattern);
+    m_model->setPattern(pattern);
     if (!m_loaded)
         return;
     try {
-        load(m_path);
+        load(Path());
     } catch (const PlatformError& error) {
         // The list shows what the old directory held until the next Path write.
         qCWarning(chimlarkFolders, "folder not listed again for the pattern: %s",
@@ -192,34 +114,20 @@ void FileListBox::setListIndex(int index)
 
 void FileListBox::Refresh()
 {
-    load(m_path);
+    load(Path());
 }
 
 bool FileListBox::FollowDisk()
 {
     ensureLoaded();
-    NameList names;
-    bool same = false;
-    emit Reading(m_path);
-    const auto compare = [&] {
-        names = scanDirectory(m_path, &m_pattern, false).files;
-        same = names == m_model->names();
-        if (same)
-            names = {}; // freeing a million names here spares the window
-    };
-    if (isSmallDirectory(m_path)) {
-        compare();
-    } else {
-        // The list is not touched until the worker is done: it may read it meanwhile.
-        runDirectoryWork(compare);
-    }
-    if (same)
+    std::optional<NameList> names = m_model->changedListing();
+    if (!names)
         return false;
     const int selected = m_listIndex;
     const QByteArray selectedName =
         selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
     m_selecting = true;
-    m_model->setNames(std::move(names));
+    m_model->setNames(std::move(*names));
     m_listIndex = -1;
     m_selecting = false;
     reselect(selected, selectedName);
@@ -229,31 +137,13 @@ bool FileListBox::FollowDisk()
 bool FileListBox::followChanges(const QList<QByteArray>& names)
 {
     ensureLoaded();
-    const int directory = ::open(encodeFileName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        throw PlatformError(systemErrorText(errno) + QStringLiteral(": ") + displayFileName(m_path));
     const int selected = m_listIndex;
     const QByteArray selectedName =
         selected >= 0 ? m_model->names().bytes(selected).toByteArray() : QByteArray();
-    bool changed = false;
-    m_selecting = true;
-    for (const QByteArray& name : names) {
-        if (name.isEmpty())
-            continue;
-        const bool listed = isListedFile(directory, name.constData(), name.size(), m_pattern);
-        const NameList& current = m_model->names();
-        const qsizetype at = current.lowerBound(name);
-        const bool shown = at < current.size() && current.bytes(at) == name;
-        if (listed && !shown)
-            m_model->insertName(at, name);
-        else if (!listed && shown)
-            m_model->removeName(at);
-        else
-            continue;
-        changed = true;
-    }
+    // The model's own moves of the current row are no choice of the user's, even when it fails.
+    const QScopedValueRollback selecting(m_selecting, true);
+    const bool changed = m_model->followChanges(names);
     m_selecting = false;
-    ::close(directory);
     if (!changed)
         return false;
     m_listIndex = -1;
@@ -340,19 +230,10 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void FileListBox::load(const QString& path)
 {
-    NameList names;
-    if (m_offered && m_offeredPath == path && m_offeredPattern == m_pattern.text()) {
-        names = std::move(m_offeredFiles);
-        withdrawListing();
-    } else {
-        emit Reading(path);
-        names = scanDirectoryInBackground(path, &m_pattern, false).files; // fails before anything changes
-    }
+    NameList names = m_model->readListing(path); // fails before anything changes
     m_loaded = true;
     m_selecting = true;
-    m_model->setNames(std::move(names));
-    m_model->setDirectory(path);
-    m_path = path;
+    m_model->setListing(path, std::move(names));
     m_listIndex = -1;
     m_selecting = false;
 }

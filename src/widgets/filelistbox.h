@@ -2,53 +2,11 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include "core/directoryscan.h"
+#include "widgets/filenamemodel.h"
 
-#include <QAbstractListModel>
 #include <QListView>
 
-#include <functional>
-
 namespace chimlark {
-
-//! The names shown by a FileListBox.
-class FileNameModel : public QAbstractListModel
-{
-    Q_OBJECT
-public:
-    using ToolTipProvider = std::function<QString(const QString& name)>;
-
-    using QAbstractListModel::QAbstractListModel;
-
-    void setNames(NameList names);
-    const NameList& names() const { return m_names; }
-    //! One name in or out, the rest of the list and its selection left as they are.
-    void insertName(qsizetype row, QByteArrayView name);
-    void removeName(qsizetype row);
-    void setToolTipProvider(ToolTipProvider provider) { m_toolTip = std::move(provider); }
-    //! The folder the names are in, for the files a drag carries.
-    void setDirectory(const QString& directory) { m_directory = directory; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    //! Without the two virtual calls of the default: the view asks for every row's index each
-    //! time it lays the list out, which a folder that keeps changing makes it do often.
-    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
-    {
-        if (row < 0 || column != 0 || row >= m_names.size() || parent.isValid())
-            return {};
-        return createIndex(row, column);
-    }
-    QVariant data(const QModelIndex& index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QStringList mimeTypes() const override;
-    //! The dragged entries as a text/uri-list of their files.
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-
-private:
-    NameList m_names;
-    QString m_directory;
-    ToolTipProvider m_toolTip;
-};
 
 //! The list of the files of one directory that match a pattern, in natural order.
 //!
@@ -66,10 +24,10 @@ class FileListBox : public QListView
 public:
     explicit FileListBox(QWidget* parent = nullptr);
 
-    QString Path() const { return m_path; }
+    QString Path() const { return m_model->path(); }
     //! Fails with PlatformError when the directory cannot be read; the list then stays as it was.
     void setPath(const QString& path);
-    QString Pattern() const { return m_pattern.text(); }
+    QString Pattern() const { return m_model->pattern().text(); }
     void setPattern(const QString& pattern);
 
     int ListCount() const;
@@ -96,7 +54,7 @@ public:
     //! that path takes them instead of reading the directory again. Empty offers none.
     void offerListing(const QString& path, const QString& pattern, NameList files);
     void withdrawListing();
-    const NamePattern& namePattern() const { return m_pattern; }
+    const NamePattern& namePattern() const { return m_model->pattern(); }
 
     //! Gives each entry a tooltip, computed only when it is asked for (a hovered entry).
     void setToolTipProvider(FileNameModel::ToolTipProvider provider);
@@ -171,14 +129,8 @@ private:
     void reselect(int selected, const QByteArray& selectedName);
 
     FileNameModel* m_model;
-    QString m_path;
-    NamePattern m_pattern;
     int m_listIndex = -1;
     bool m_loaded = false;
-    QString m_offeredPath;
-    QString m_offeredPattern;
-    NameList m_offeredFiles;
-    bool m_offered = false;
     bool m_selecting = false;
     bool m_currentMoved = false;
     mutable QSize m_itemSize;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "core/filenames.h"
+#include "core/directoryscan.h"
 #include "testenvironment.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace chimlark::test {
@@ -77,6 +79,54 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, logged);
         QCOMPARE(logFileName(decodeFileName(bytes)), logged);
+    }
+
+    // The one rule of what a WAVE file is, and the list's pattern, which must agree with it on
+    // every name the list can show (hidden names are the list's own concern).
+    void waveNames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("wave");
+        QTest::newRow("lower case") << QByteArray("take01.wav") << true;
+        QTest::newRow("upper case") << QByteArray("TAKE01.WAV") << true;
+        QTest::newRow("mixed case") << QByteArray("take01.Wav") << true;
+        QTest::newRow("only the suffix") << QByteArray(".wav") << true;
+        QTest::newRow("two suffixes") << QByteArray("a.wav.wav") << true;
+        QTest::newRow("japanese") << QStringLiteral("録音.ＷＡＶ.wav").toUtf8() << true;
+        QTest::newRow("invalid byte") << QByteArray("\xff.wav") << true;
+        QTest::newRow("no dot") << QByteArray("wav") << false;
+        QTest::newRow("dot missing") << QByteArray("takewav") << false;
+        QTest::newRow("wave") << QByteArray("take.wave") << false;
+        QTest::newRow("suffix inside") << QByteArray("take.wav.txt") << false;
+        QTest::newRow("trailing space") << QByteArray("take.wav ") << false;
+        QTest::newRow("full-width suffix") << QStringLiteral("take.ＷＡＶ").toUtf8() << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void waveNames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, wave);
+        const QString name = decodeFileName(bytes);
+        QCOMPARE(hasWaveSuffix(name), wave);
+        const NamePattern pattern(wavePattern());
+        QCOMPARE(pattern.matches(name), wave);
+        QCOMPARE(pattern.matchesBytes(bytes.constData(), bytes.size()), wave);
+    }
+
+    // The desktop offers the program the files it lists: the entry names the same types.
+    void desktopEntryTypes()
+    {
+        QFile entry(QStringLiteral(CHIMLARK_SOURCE_DIR "/data/chimlark32.desktop"));
+        QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entry.fileName()));
+        QStringList declared;
+        for (const QByteArray& line : entry.readAll().split('\n')) {
+            if (line.startsWith("MimeType="))
+                declared = QString::fromUtf8(line.mid(9)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        }
+        QStringList expected;
+        for (const char* type : WaveMimeTypes)
+            expected.append(QString::fromLatin1(type));
+        QCOMPARE(declared, expected);
     }
 };
 

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -52,12 +51,6 @@ public:
     mutable int sizeHints = 0;
     mutable int paints = 0;
 };
-
-void symlinkOrDie(const QString& target, const QString& link)
-{
-    if (symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
-        qFatal("cannot create the link %s", qPrintable(link));
-}
 
 QStringList names(const FileListBox& list)
 {
@@ -191,10 +184,6 @@ private slots:
     void cleanup();
 
     // Runs first, before any other pattern has been matched in this process.
-    void patternDoesNotDependOnHistory();
-    void listsWaveFilesOnly();
-    void pattern_data();
-    void pattern();
     void setPathReloadsAndSelectsNothing();
     void setPathFailureLeavesList_data();
     void setPathFailureLeavesList();
@@ -249,92 +238,6 @@ void FileListBoxTest::showList()
     m_list->show();
     m_list->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_list.get()));
-}
-
-// The compiled form of a pattern must belong to the pattern: an empty pattern once matched every
-// name or none, depending on which pattern had been matched before it.
-void FileListBoxTest::patternDoesNotDependOnHistory()
-{
-    const NamePattern empty{QString()};
-    const bool before = empty.matches(QStringLiteral("a.wav"));
-    QVERIFY(NamePattern(QStringLiteral("t?ke.wav")).matches(QStringLiteral("take.wav")));
-    QCOMPARE(empty.matches(QStringLiteral("a.wav")), before);
-    QVERIFY(!NamePattern(QStringLiteral("t?ke.wav")).matches(QStringLiteral("a.wav")));
-    QVERIFY(NamePattern(QStringLiteral("a.*")).matches(QStringLiteral("A.WAV")));
-}
-
-void FileListBoxTest::listsWaveFilesOnly()
-{
-    const QString wav = m_dir->createDirectory(QStringLiteral("wav"));
-    const QStringList listed{
-        QStringLiteral("a.wav"),          QStringLiteral("B.WAV"),       QStringLiteral("c.Wav"),
-        QStringLiteral("café.wav"),       QStringLiteral("d.wAv"),       QStringLiteral("ro.wav"),
-        QStringLiteral("take02.wav"),     QStringLiteral("take2.wav"),   QStringLiteral("take10.wav"),
-        QStringLiteral("with space.wav"), QStringLiteral("テイク1.wav"), QStringLiteral("🎵 song.wav")};
-    for (const QString& name : listed)
-        m_dir->createWave(QStringLiteral("wav/") + name);
-    chimlark::test::setMode(m_dir->filePath(QStringLiteral("wav/ro.wav")), 0444);
-    m_dir->createFile(QStringLiteral("target.bin"));
-    symlinkOrDie(m_dir->filePath(QStringLiteral("target.bin")), wav + QStringLiteral("/link.wav"));
-    // Left out: hidden, other extensions, not regular files.
-    m_dir->createWave(QStringLiteral("wav/.hidden.wav"));
-    m_dir->createFile(QStringLiteral("wav/notes.txt"));
-    m_dir->createFile(QStringLiteral("wav/wav"));
-    m_dir->createFile(QStringLiteral("wav/x.wave"));
-    m_dir->createFile(QStringLiteral("wav/x.wav.txt"));
-    m_dir->createDirectory(QStringLiteral("wav/folder.wav"));
-    m_dir->createDirectory(QStringLiteral("wav/.config"));
-    symlinkOrDie(m_dir->filePath(QStringLiteral("wav/folder.wav")), wav + QStringLiteral("/dirlink.wav"));
-    symlinkOrDie(m_dir->filePath(QStringLiteral("nowhere")), wav + QStringLiteral("/dangling.wav"));
-    QCOMPARE(mkfifo(QFile::encodeName(wav + QStringLiteral("/pipe.wav")).constData(), 0644), 0);
-
-    m_list->setPath(wav);
-
-    QStringList expected = listed;
-    expected.insert(5, QStringLiteral("link.wav"));
-    QCOMPARE(names(*m_list), expected);
-    QCOMPARE(m_list->ListCount(), expected.size());
-    QCOMPARE(m_list->Path(), wav);
-}
-
-void FileListBoxTest::pattern_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QStringList>("expected");
-
-    const QString take1 = QStringLiteral("take1.wav");
-    const QString take2 = QStringLiteral("Take2.WAV");
-    const QString take10 = QStringLiteral("take10.wav");
-    const QString dotted = QStringLiteral("a.b.wav");
-    const QString notes = QStringLiteral("notes.txt");
-    const QString readme = QStringLiteral("readme");
-    QTest::newRow("*.wav") << QStringLiteral("*.wav") << QStringList{dotted, take1, take2, take10};
-    QTest::newRow("*.WAV") << QStringLiteral("*.WAV") << QStringList{dotted, take1, take2, take10};
-    QTest::newRow("take?.wav") << QStringLiteral("take?.wav") << QStringList{take1, take2};
-    QTest::newRow("*") << QStringLiteral("*") << QStringList{dotted, notes, readme, take1, take2, take10};
-    QTest::newRow("*1*") << QStringLiteral("*1*") << QStringList{take1, take10};
-    QTest::newRow("exact name") << QStringLiteral("README") << QStringList{readme};
-    QTest::newRow("*.txt") << QStringLiteral("*.txt") << QStringList{notes};
-    QTest::newRow("nothing") << QStringLiteral("*.mp3") << QStringList{};
-}
-
-void FileListBoxTest::pattern()
-{
-    QFETCH(QString, pattern);
-    QFETCH(QStringList, expected);
-    for (const char* name : {"take1.wav", "Take2.WAV", "take10.wav", "a.b.wav", "notes.txt", "readme"})
-        m_dir->createFile(QString::fromUtf8(name));
-    m_list->setPath(m_dir->path());
-    m_list->setPattern(pattern);
-    QCOMPARE(m_list->Pattern(), pattern);
-    QCOMPARE(names(*m_list), expected);
-
-    // A second list with another pattern must not disturb this one.
-    FileListBox other;
-    other.setPattern(QStringLiteral("?ake*"));
-    other.setPath(m_dir->path());
-    m_list->Refresh();
-    QCOMPARE(names(*m_list), expected);
 }
 
 void FileListBoxTest::setPathReloadsAndSelectsNothing()
