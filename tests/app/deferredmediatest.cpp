@@ -54,7 +54,8 @@ void DeferredMediaTest::withoutTheModuleAFileIsUnplayable()
     DeferredSoundService sound(beep);
     sound.play(file);
     QCOMPARE(beep.count, 1);
-    QCOMPARE(sound.formatSummary(file), QString());
+    // Nothing is told of it, so that the list shows the name alone.
+    QCOMPARE(DeferredFileFacts().describe(file), QStringList());
     QVERIFY(!MediaLoader::instance().failure().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/helpservice.h"
 #include "services/messageboxservice.h"
@@ -32,8 +33,6 @@ public:
     void play(const QString& path) override;
     //! Counted, so that a test can tell that Escape or a termination stopped the sound.
     void stop() override { ++stops; }
-    //! The real summary: the header is read as the program reads it.
-    QString formatSummary(const QString& path) override;
 
     QStringList played;
     std::function<void(const QString& path)> onPlay;
@@ -103,7 +102,7 @@ public:
     QStringList unavailable;
 };
 
-//! Fakes for the services that reach the user, with the real file and settings services.
+//! Fakes for the services that reach the user, with the real file, settings and facts services.
 struct FakeServiceSet
 {
     explicit FakeServiceSet(const QString& configDirectory);
@@ -119,6 +118,8 @@ struct FakeServiceSet
     FakeBeep beep;
     FakePointer pointer;
     FakeVolumes volumes;
+    //! The header is read as the program reads it.
+    WaveFileFacts facts;
 };
 
 } // namespace chimlark::test
