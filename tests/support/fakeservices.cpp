@@ -48,7 +48,7 @@ FakeServiceSet::~FakeServiceSet() = default;
 
 Services FakeServiceSet::services()
 {
-    return Services{*settings, *files, sound, help, messages, beep, pointer, volumes, facts};
+    return Services{*settings, *files, sound, help, messages, beep, pointer, volumes, *facts};
 }
 
 } // namespace chimlark::test

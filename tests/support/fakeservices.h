@@ -39,6 +39,20 @@ public:
     int stops = 0;
 };
 
+//! Tells each file the same facts, and records the files asked about.
+class FakeFacts : public FileFacts
+{
+public:
+    QStringList describe(const QString& path) override
+    {
+        asked.append(path);
+        return facts;
+    }
+
+    QStringList facts;
+    QStringList asked;
+};
+
 struct ShownMessage
 {
     QString prompt;
@@ -119,7 +133,9 @@ struct FakeServiceSet
     FakePointer pointer;
     FakeVolumes volumes;
     //! The header is read as the program reads it.
-    WaveFileFacts facts;
+    WaveFileFacts waveFacts;
+    //! What the window is handed; a test may point it at other facts before the window is made.
+    FileFacts* facts = &waveFacts;
 };
 
 } // namespace chimlark::test
