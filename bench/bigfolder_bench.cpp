@@ -25,6 +25,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
@@ -163,7 +164,8 @@ struct Program
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
-    chimlark::frmChimlark32 window{{settings, files, sound, help, messages, beep, pointer, volumes}};
+    chimlark::WaveFileFacts facts;
+    chimlark::frmChimlark32 window{{settings, files, sound, help, messages, beep, pointer, volumes, facts}};
 };
 
 //! Lets the start-up's deferred work (the watch, the paints, freeing) finish.

@@ -13,6 +13,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
@@ -137,7 +138,8 @@ int main(int argc, char** argv)
     chimlark::WidgetMessageBoxService messages;
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
-    chimlark::frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes});
+    chimlark::WaveFileFacts facts;
+    chimlark::frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts});
     window.setStartRequest({.directory = QString::fromStdString(empty), .fileName = {}});
     window.Load();
     window.show();

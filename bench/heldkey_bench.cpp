@@ -25,6 +25,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
@@ -156,7 +157,6 @@ public:
         calls.back().returned = Clock::now();
     }
     void stop() override { m_sound.stop(); }
-    QString formatSummary(const QString& path) override { return m_sound.formatSummary(path); }
 
     struct Call
     {
@@ -341,7 +341,8 @@ int main(int argc, char** argv)
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
-    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes},
+    WaveFileFacts facts;
+    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts},
                          {home.filePath(QStringLiteral("app")), QString()});
     window.Load();
     window.show();

@@ -11,6 +11,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/mediamodule.h"
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
@@ -129,7 +130,8 @@ int main(int argc, char** argv)
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
-    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes},
+    WaveFileFacts facts;
+    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts},
                          {home.filePath(QStringLiteral("app")), QString()});
     window.Load();
     window.show();

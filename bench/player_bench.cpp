@@ -21,6 +21,7 @@
 #include "heardsound.h"
 #include "main_window/frmchimlark32.h"
 #include "media/mediamodule.h"
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "shippedprogram.h"
@@ -90,9 +91,9 @@ public:
         QDir(home).mkpath(QStringLiteral("config"));
         QDir(home).mkpath(QStringLiteral("app"));
         startIn(home + QStringLiteral("/config"), folder);
-        m_window = std::make_unique<frmChimlark32>(
-            Services{m_settings, m_files, *m_sound, m_help, m_messages, *m_beep, m_pointer, m_volumes},
-            ApplicationInfo{home + QStringLiteral("/app"), QString()});
+        m_window = std::make_unique<frmChimlark32>(Services{m_settings, m_files, *m_sound, m_help, m_messages,
+                                                            *m_beep, m_pointer, m_volumes, m_facts},
+                                                   ApplicationInfo{home + QStringLiteral("/app"), QString()});
         m_window->Load();
         m_window->show();
     }
@@ -112,6 +113,7 @@ private:
     WidgetMessageBoxService m_messages;
     WidgetPointerService m_pointer;
     SystemVolumeService m_volumes;
+    WaveFileFacts m_facts;
     std::unique_ptr<frmChimlark32> m_window;
 };
 

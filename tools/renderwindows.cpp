@@ -9,6 +9,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/widgetbeepservice.h"
+#include "services/filefacts.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -32,7 +33,13 @@ class SilentSound : public chimlark::SoundService
 public:
     void play(const QString&) override {}
     void stop() override {}
-    QString formatSummary(const QString&) override { return {}; }
+};
+
+//! Nothing is hovered while rendering.
+class NoFacts : public chimlark::FileFacts
+{
+public:
+    QStringList describe(const QString&) override { return {}; }
 };
 
 class NoHelp : public chimlark::HelpService
@@ -81,7 +88,8 @@ int main(int argc, char** argv)
     chimlark::WidgetBeepService beep;
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
-    chimlark::Services services{settings, files, sound, help, messages, beep, pointer, volumes};
+    NoFacts facts;
+    chimlark::Services services{settings, files, sound, help, messages, beep, pointer, volumes, facts};
 
     chimlark::frmChimlark32 window(services);
     window.Load();

@@ -138,8 +138,9 @@ int runApplication(int argc, char** argv)
     WidgetMessageBoxService messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
+    DeferredFileFacts facts;
 
-    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes});
+    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts});
     startWindowAsAsked(window, commandLine);
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     // A logout, a closed terminal or Ctrl+C ends the program as its close box does.

@@ -180,15 +180,18 @@ void DeferredSoundService::stop()
         m_real->stop();
 }
 
-QString DeferredSoundService::formatSummary(const QString& path)
-{
-    SoundService* service = real();
-    return service ? service->formatSummary(path) : QString();
-}
-
 void DeferredSoundService::prepare()
 {
     real();
+}
+
+QStringList DeferredFileFacts::describe(const QString& path)
+{
+    if (!m_real) {
+        if (const MediaModule* module = MediaLoader::instance().module())
+            m_real = module->makeFacts();
+    }
+    return m_real ? m_real->describe(path) : QStringList();
 }
 
 QByteArray moveToTrashThroughModule(const QByteArray& name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/beepservice.h"
+#include "services/filefacts.h"
 #include "services/soundservice.h"
 
 #include <QByteArray>
@@ -63,13 +64,23 @@ public:
 
     void play(const QString& path) override;
     void stop() override;
-    QString formatSummary(const QString& path) override;
     void prepare();
 
 private:
     SoundService* real();
     BeepService& m_beep;
     std::unique_ptr<SoundService> m_real;
+};
+
+//! The media module's facts of a file, made the first time they are asked for. Where the module
+//! cannot be opened, nothing is told of any file.
+class DeferredFileFacts : public FileFacts
+{
+public:
+    QStringList describe(const QString& path) override;
+
+private:
+    std::unique_ptr<FileFacts> m_real;
 };
 
 //! The media module's trash, for PosixFileService; fails as an error where the module cannot be

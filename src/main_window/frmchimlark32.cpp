@@ -21,6 +21,7 @@
 #include "main_window/mainwindowtexts.h"
 #include "main_window/windowplacement.h"
 #include "services/beepservice.h"
+#include "services/filefacts.h"
 #include "services/helpservice.h"
 #include "services/messageboxservice.h"
 #include "services/pointerservice.h"
@@ -150,11 +151,12 @@ void frmChimlark32::createControls()
     m_drvWave = new DriveListBox(m_services.volumes, m_fraWaveDirectory);
     m_filWave = new FileListBox(m_fraWaveDirectory);
     m_filWave->setPattern(wavePattern());
-    // The whole name, which the list may cut; the format is read from the header only when an
-    // entry is hovered, by the sound service (the decoder, which reads it, is in the media module).
+    // The whole name, which the list may cut, then the file's facts, read only when an entry is
+    // hovered.
     m_filWave->setToolTipProvider([this](const QString& name) {
-        const QString format = m_services.sound.formatSummary(JoinPath(m_filWave->Path(), name));
-        return format.isEmpty() ? displayFileName(name) : displayFileName(name) + QLatin1Char('\n') + format;
+        return (QStringList{displayFileName(name)} +
+                m_services.facts.describe(JoinPath(m_filWave->Path(), name)))
+            .join(QLatin1Char('\n'));
     });
     m_cmdWave = new CommandButton(d.caption(u"cmdWave"_s), m_fraWaveDirectory);
     m_cmdHelp = new CommandButton(d.caption(u"cmdHelp"_s), this);

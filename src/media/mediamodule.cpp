@@ -4,6 +4,7 @@
 
 #include "media/giotrash.h"
 #include "media/pulsesoundservice.h"
+#include "media/wavefacts.h"
 #include "media/widgetbeepservice.h"
 
 extern "C" const chimlark::MediaModule* chimlark_media_module()
@@ -15,6 +16,7 @@ extern "C" const chimlark::MediaModule* chimlark_media_module()
             return std::make_unique<PulseSoundService>(beep);
         },
         .moveToTrash = moveToTrashWithGio,
+        .makeFacts = []() -> std::unique_ptr<FileFacts> { return std::make_unique<WaveFileFacts>(); },
     };
     return &module;
 }

@@ -9,9 +9,11 @@
 namespace chimlark {
 
 class BeepService;
+class FileFacts;
 class SoundService;
 
-//! What the media module offers the program: sound, the warning sound and the trash, with the
+//! What the media module offers the program: sound, the warning sound, the trash and a file's
+//! facts, with the
 //! libraries behind them (libpulse, libsndfile, libcanberra, GIO). The services are made on the
 //! GUI thread.
 struct MediaModule
@@ -20,6 +22,7 @@ struct MediaModule
     //! beep: not owned, must outlive the sound service.
     std::unique_ptr<SoundService> (*makeSound)(BeepService& beep);
     QByteArray (*moveToTrash)(const QByteArray& name);
+    std::unique_ptr<FileFacts> (*makeFacts)();
 };
 
 } // namespace chimlark

@@ -3,7 +3,6 @@
 #include "media/pulsesoundservice.h"
 
 #include "decoder/wavedecoder.h"
-#include "decoder/waveinfo.h"
 #include "services/beepservice.h"
 
 #include <QCoreApplication>
@@ -540,11 +539,6 @@ PulseSoundService::PulseSoundService(BeepService& beep) : m_beep(beep), m_server
 {}
 
 PulseSoundService::~PulseSoundService() = default;
-
-QString PulseSoundService::formatSummary(const QString& path)
-{
-    return waveFormatSummary(path);
-}
 
 void PulseSoundService::stop()
 {

@@ -34,7 +34,6 @@ public:
 
     void play(const QString& path) override;
     void stop() override;
-    QString formatSummary(const QString& path) override;
 
 private:
     class Server;

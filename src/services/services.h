@@ -5,6 +5,7 @@
 namespace chimlark {
 
 class BeepService;
+class FileFacts;
 class FileService;
 class HelpService;
 class MessageBoxService;
@@ -24,6 +25,7 @@ struct Services
     BeepService& beep;
     PointerService& pointer;
     VolumeService& volumes;
+    FileFacts& facts;
 };
 
 } // namespace chimlark

@@ -23,10 +23,6 @@ public:
     //! waiting play call return; does nothing when nothing plays. Called on the GUI thread while
     //! the play call waits.
     virtual void stop() = 0;
-
-    //! What the file list tells of the file when it is hovered: its length, rate and sample size,
-    //! or that it cannot be played. Reads the header only; never throws.
-    virtual QString formatSummary(const QString& path) = 0;
 };
 
 } // namespace chimlark

@@ -4,9 +4,11 @@
 
 #include "core/platformerror.h"
 #include "fakeservices.h"
+#include "mainwindowfixture.h"
 #include "system/posixfileservice.h"
 #include "testdir.h"
 #include "testmain.h"
+#include "widgets/filelistbox.h"
 
 #include <QTest>
 #include <QThread>
@@ -25,6 +27,7 @@ private slots:
     void theLoadingThreadHandsOverOnTheGuiThread();
     void withoutTheModuleAFileIsUnplayable();
     void withoutTheModuleDeleteFailsAndKeepsTheFile();
+    void withoutTheModuleTooltipsShowTheName();
 };
 
 // Opened or not, the module is handed over by a call queued to the GUI thread, not polled for.
@@ -54,7 +57,8 @@ void DeferredMediaTest::withoutTheModuleAFileIsUnplayable()
     DeferredSoundService sound(beep);
     sound.play(file);
     QCOMPARE(beep.count, 1);
-    QCOMPARE(sound.formatSummary(file), QString());
+    // Nothing is told of it, so that the list shows the name alone.
+    QCOMPARE(DeferredFileFacts().describe(file), QStringList());
     QVERIFY(!MediaLoader::instance().failure().isEmpty());
 }
 
@@ -79,6 +83,24 @@ void DeferredMediaTest::withoutTheModuleDeleteFailsAndKeepsTheFile()
     }
     QVERIFY(failed);
     QVERIFY(dir.exists(QStringLiteral("take 1.wav")));
+}
+
+void DeferredMediaTest::withoutTheModuleTooltipsShowTheName()
+{
+    MainWindowFixture f;
+    const QString music = f.dir.createDirectory(QStringLiteral("music"));
+    f.dir.createWave(QStringLiteral("music/tone.wav"));
+    f.dir.createFile(QStringLiteral("music/broken.wav"), "not a wave file");
+    f.saveSetting(QStringLiteral("InitDirectory"), music);
+    DeferredFileFacts facts;
+    f.fakes->facts = &facts;
+    frmChimlark32& w = f.start();
+    const QAbstractItemModel& model = *w.filWave().model();
+    QCOMPARE(model.rowCount(), 2);
+    // Neither the format nor "unplayable": nothing is known, not even that.
+    QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("broken.wav"));
+    QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("tone.wav"));
+    f.window.reset();
 }
 
 CHIMLARK_TEST_MAIN(DeferredMediaTest)

@@ -8,6 +8,7 @@
 #include "main_window/frmchimlark32.h"
 #include "media/giotrash.h"
 #include "media/pulsesoundservice.h"
+#include "media/wavefacts.h"
 #include "media/widgetbeepservice.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -62,7 +63,7 @@ struct Run
 {
     Run(const TestDir& dir, WidgetBeepService& beep)
         : settings(dir.filePath(QStringLiteral("config"))), sound(beep),
-          window({settings, files, sound, help, messages, beep, pointer, volumes},
+          window({settings, files, sound, help, messages, beep, pointer, volumes, facts},
                  {dir.filePath(QStringLiteral("app")), QString()})
     {}
 
@@ -73,6 +74,7 @@ struct Run
     NoMessages messages;
     WidgetPointerService pointer;
     SystemVolumeService volumes;
+    WaveFileFacts facts;
     frmChimlark32 window;
 };
 
@@ -253,20 +255,21 @@ void DesktopTest::dialogsFrameFollowsRules()
     std::unique_ptr<QDialog> box;
     QSize rule;
     if (dialog == QLatin1String("rename")) {
-        auto* rename = new frmFileRename(
-            m_dir->filePath(QStringLiteral("music")), QStringLiteral("a.wav"), run.window.fontUnits(),
-            {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
-            &run.window);
+        auto* rename = new frmFileRename(m_dir->filePath(QStringLiteral("music")), QStringLiteral("a.wav"),
+                                         run.window.fontUnits(),
+                                         {run.settings, run.files, run.sound, run.help, run.messages, *m_beep,
+                                          run.pointer, run.volumes, run.facts},
+                                         &run.window);
         box.reset(rename);
         rule = QSize(
             twips::toPixels(twips::Left(rename->fraOldFileName()) + twips::Width(rename->fraOldFileName()) +
                             W),
             twips::toPixels(twips::Top(rename->cmdCancel()) + twips::Height(rename->cmdCancel()) + 2 * H));
     } else {
-        auto* copy = new frmCopyDirectory(
-            run.window.txtCopyDirectory(), run.window.fontUnits(),
-            {run.settings, run.files, run.sound, run.help, run.messages, *m_beep, run.pointer, run.volumes},
-            &run.window);
+        auto* copy = new frmCopyDirectory(run.window.txtCopyDirectory(), run.window.fontUnits(),
+                                          {run.settings, run.files, run.sound, run.help, run.messages,
+                                           *m_beep, run.pointer, run.volumes, run.facts},
+                                          &run.window);
         box.reset(copy);
         rule = QSize(twips::toPixels(twips::Left(copy->cmdCancel()) + twips::Width(copy->cmdCancel()) + W),
                      twips::toPixels(twips::Top(copy->txtCopyDirectory()) +

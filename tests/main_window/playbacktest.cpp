@@ -50,6 +50,8 @@ private slots:
     void focusStaysWhereTheUserPutIt();
     void pathIsJoinedWithOneSeparator_data();
     void hoveredEntryShowsItsFormat();
+    void hoveredEntryShowsEachFactOnALine_data();
+    void hoveredEntryShowsEachFactOnALine();
     void pathIsJoinedWithOneSeparator();
 
 private:
@@ -319,6 +321,32 @@ void PlaybackTest::hoveredEntryShowsItsFormat()
              QStringLiteral("a.wav\n0.05 秒 / 8000 Hz / 16 bit / 1 ch"));
     QCOMPARE(model.data(model.index(1, 0), Qt::ToolTipRole).toString(),
              QStringLiteral("broken.wav\n再生できない形式"));
+}
+
+void PlaybackTest::hoveredEntryShowsEachFactOnALine_data()
+{
+    QTest::addColumn<QStringList>("facts");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList() << QStringLiteral("a.wav");
+    QTest::newRow("one") << QStringList{QStringLiteral("1.00 秒")} << QStringLiteral("a.wav\n1.00 秒");
+    QTest::newRow("two") << QStringList{QStringLiteral("1.00 秒"), QStringLiteral("16 KB")}
+                         << QStringLiteral("a.wav\n1.00 秒\n16 KB");
+}
+
+// The name, then one line per fact the facts service tells of the hovered file, and nothing else.
+void PlaybackTest::hoveredEntryShowsEachFactOnALine()
+{
+    QFETCH(QStringList, facts);
+    QFETCH(QString, expected);
+    FakeFacts fake;
+    fake.facts = facts;
+    m_f->fakes->facts = &fake;
+    frmChimlark32& w = startWith({QStringLiteral("a.wav")});
+    const QAbstractItemModel& model = *w.filWave().model();
+    QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), expected);
+    QCOMPARE(fake.asked, QStringList{m_music + QStringLiteral("/a.wav")});
+    // The window goes before the fake.
+    m_f.reset();
 }
 
 CHIMLARK_TEST_MAIN(PlaybackTest)

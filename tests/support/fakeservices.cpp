@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "fakeservices.h"
 
-#include "decoder/waveinfo.h"
 #include "media/giotrash.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
@@ -14,11 +13,6 @@ void FakeSound::play(const QString& path)
     played.append(path);
     if (onPlay)
         onPlay(path);
-}
-
-QString FakeSound::formatSummary(const QString& path)
-{
-    return waveFormatSummary(path);
 }
 
 MessageBoxService::Answer FakeMessageBox::ShowMessage(const QString& prompt, Style style,
@@ -54,7 +48,7 @@ FakeServiceSet::~FakeServiceSet() = default;
 
 Services FakeServiceSet::services()
 {
-    return Services{*settings, *files, sound, help, messages, beep, pointer, volumes};
+    return Services{*settings, *files, sound, help, messages, beep, pointer, volumes, *facts};
 }
 
 } // namespace chimlark::test

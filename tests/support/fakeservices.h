@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
+#include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/helpservice.h"
 #include "services/messageboxservice.h"
@@ -32,12 +33,24 @@ public:
     void play(const QString& path) override;
     //! Counted, so that a test can tell that Escape or a termination stopped the sound.
     void stop() override { ++stops; }
-    //! The real summary: the header is read as the program reads it.
-    QString formatSummary(const QString& path) override;
 
     QStringList played;
     std::function<void(const QString& path)> onPlay;
     int stops = 0;
+};
+
+//! Tells each file the same facts, and records the files asked about.
+class FakeFacts : public FileFacts
+{
+public:
+    QStringList describe(const QString& path) override
+    {
+        asked.append(path);
+        return facts;
+    }
+
+    QStringList facts;
+    QStringList asked;
 };
 
 struct ShownMessage
@@ -103,7 +116,7 @@ public:
     QStringList unavailable;
 };
 
-//! Fakes for the services that reach the user, with the real file and settings services.
+//! Fakes for the services that reach the user, with the real file, settings and facts services.
 struct FakeServiceSet
 {
     explicit FakeServiceSet(const QString& configDirectory);
@@ -119,6 +132,10 @@ struct FakeServiceSet
     FakeBeep beep;
     FakePointer pointer;
     FakeVolumes volumes;
+    //! The header is read as the program reads it.
+    WaveFileFacts waveFacts;
+    //! What the window is handed; a test may point it at other facts before the window is made.
+    FileFacts* facts = &waveFacts;
 };
 
 } // namespace chimlark::test
