@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "media/mediamodule.h"
 
-#include "media/giotrash.h"
+#include "media/trash.h"
 #include "media/pulsesoundservice.h"
 #include "media/widgetbeepservice.h"
 
@@ -14,7 +14,7 @@ extern "C" const chimlark::MediaModule* chimlark_media_module()
         .makeSound = [](BeepService& beep) -> std::unique_ptr<SoundService> {
             return std::make_unique<PulseSoundService>(beep);
         },
-        .moveToTrash = moveToTrashWithGio,
+        .moveToTrash = moveToTrash,
     };
     return &module;
 }

@@ -3,7 +3,7 @@
 #include "fakeservices.h"
 
 #include "decoder/waveinfo.h"
-#include "media/giotrash.h"
+#include "media/trash.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
 
@@ -47,7 +47,7 @@ void FakePointer::SetBusyPointer(Shape shape)
 
 FakeServiceSet::FakeServiceSet(const QString& configDirectory)
     : settings(std::make_unique<IniSettingsStore>(configDirectory)),
-      files(std::make_unique<PosixFileService>(moveToTrashWithGio))
+      files(std::make_unique<PosixFileService>(moveToTrash))
 {}
 
 FakeServiceSet::~FakeServiceSet() = default;
