@@ -11,8 +11,8 @@
 
 #include "benchfolder.h"
 #include "main_window/frmchimlark32.h"
-#include "media/trash.h"
 #include "media/mediamodule.h"
+#include "media/trash.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"

@@ -23,8 +23,8 @@
 // under PipeWire.
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
-#include "media/trash.h"
 #include "media/mediamodule.h"
+#include "media/trash.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
 #include "system/inisettingsstore.h"

@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "media/mediamodule.h"
 
-#include "media/trash.h"
 #include "media/pulsesoundservice.h"
+#include "media/trash.h"
 #include "media/widgetbeepservice.h"
 
 extern "C" const chimlark::MediaModule* chimlark_media_module()
