@@ -250,10 +250,8 @@ QByteArray moveToTrash(const QByteArray& name)
     struct stat linkStat; // what the trash moves: a link itself, not its target
     if (::lstat(name.constData(), &linkStat) != 0)
         throwSystemError(errno);
-    QByteArray original = moveWithGio(name);
-    const QByteArray resolved = original;
-    if (original.isEmpty())
-        original = name;
+    QByteArray resolved = moveWithGio(name);
+    const QByteArray original = resolved.isEmpty() ? name : resolved;
     TrashedFile trashed;
     if (locateTrashed(original, linkStat, trashed)) {
         secureTrashed(original, trashed);
