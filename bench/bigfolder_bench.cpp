@@ -23,8 +23,8 @@
 #include "benchfolder.h"
 #include "core/naturalorder.h"
 #include "main_window/frmchimlark32.h"
-#include "media/giotrash.h"
 #include "media/mediamodule.h"
+#include "media/trash.h"
 #include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
@@ -155,7 +155,7 @@ struct Program
     }
     QTemporaryDir config;
     chimlark::IniSettingsStore settings{config.path()};
-    chimlark::PosixFileService files{chimlark::moveToTrashWithGio};
+    chimlark::PosixFileService files{chimlark::moveToTrash};
     const std::unique_ptr<chimlark::BeepService> beepService = chimlark_media_module()->makeBeep();
     chimlark::BeepService& beep = *beepService;
     const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);

@@ -23,8 +23,8 @@
 // under PipeWire.
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
-#include "media/giotrash.h"
 #include "media/mediamodule.h"
+#include "media/trash.h"
 #include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
@@ -332,7 +332,7 @@ int main(int argc, char** argv)
     IniSettingsStore settings(home.filePath(QStringLiteral("config")));
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
-    PosixFileService files(chimlark::moveToTrashWithGio);
+    PosixFileService files(chimlark::moveToTrash);
     const std::unique_ptr<BeepService> beepService = chimlark_media_module()->makeBeep();
     BeepService& beep = *beepService;
     const std::unique_ptr<SoundService> realSound = chimlark_media_module()->makeSound(beep);

@@ -7,7 +7,7 @@
 #include "copy_directory_dialog/frmcopydirectory.h"
 #include "core/paths.h"
 #include "main_window/frmchimlark32.h"
-#include "media/giotrash.h"
+#include "media/trash.h"
 #include "media/widgetbeepservice.h"
 #include "services/filefacts.h"
 #include "services/soundservice.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
                   waves);
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
                   QDir::homePath() + QStringLiteral("/keep"));
-    chimlark::PosixFileService files(chimlark::moveToTrashWithGio);
+    chimlark::PosixFileService files(chimlark::moveToTrash);
     SilentSound sound;
     NoHelp help;
     chimlark::WidgetMessageBoxService messages;

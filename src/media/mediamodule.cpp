@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "media/mediamodule.h"
 
-#include "media/giotrash.h"
 #include "media/pulsesoundservice.h"
+#include "media/trash.h"
 #include "media/wavefacts.h"
 #include "media/widgetbeepservice.h"
 
@@ -15,7 +15,7 @@ extern "C" const chimlark::MediaModule* chimlark_media_module()
         .makeSound = [](BeepService& beep) -> std::unique_ptr<SoundService> {
             return std::make_unique<PulseSoundService>(beep);
         },
-        .moveToTrash = moveToTrashWithGio,
+        .moveToTrash = moveToTrash,
         .makeFacts = []() -> std::unique_ptr<FileFacts> { return std::make_unique<WaveFileFacts>(); },
     };
     return &module;

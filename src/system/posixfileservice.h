@@ -24,16 +24,16 @@ namespace chimlark {
 //!   A source changed while it is read (its size or modification time) fails the copy (EBUSY).
 //!   A named temporary carries its writer's process and boot ids; a copy into a directory removes
 //!   those left there by copies that were killed (same boot and no such process, or another boot).
-//! - remove: moves the file to the freedesktop.org trash (by default through GIO), then makes sure
-//!   its record is complete and on disk. Refuses directories.
+//! - remove: refuses directories and files on a read-only volume, then hands the file to the trash
+//!   it was given (the media module's: GIO's move, with its record made whole and on disk).
 //! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink(). On a
 //!   case-insensitive volume a new spelling of the same entry (letter case) is renamed all the same.
 //! - A path holding a NUL names no file (ENOENT).
 class PosixFileService : public FileService
 {
 public:
-    //! Moves a file (its native path) to the trash and returns its path as the trash resolved it (or
-    //! nothing); throws TrashUnavailableError where that trash cannot take it.
+    //! Moves a file (its native path) to the trash, its record on disk, and returns its path as the
+    //! trash resolved it (or nothing); throws TrashUnavailableError where that trash cannot take it.
     using TrashFunction = QByteArray (*)(const QByteArray& name);
 
     //! How a copy's data moves: as the two file systems make fastest, always by the kernel's copy
@@ -45,7 +45,7 @@ public:
         ReadWrite
     };
 
-    //! The trash is the media module's (or GIO's, in the tests).
+    //! The trash is the media module's, through its loader (or its own, in the tests).
     explicit PosixFileService(TrashFunction trash, CopyMethod method = CopyMethod::Chosen)
         : m_method(method), m_trash(trash)
     {}

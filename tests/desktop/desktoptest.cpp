@@ -6,8 +6,8 @@
 #include "copy_directory_dialog/frmcopydirectory.h"
 #include "desktopsupport.h"
 #include "main_window/frmchimlark32.h"
-#include "media/giotrash.h"
 #include "media/pulsesoundservice.h"
+#include "media/trash.h"
 #include "media/wavefacts.h"
 #include "media/widgetbeepservice.h"
 #include "system/inisettingsstore.h"
@@ -68,7 +68,7 @@ struct Run
     {}
 
     IniSettingsStore settings;
-    PosixFileService files{moveToTrashWithGio};
+    PosixFileService files{moveToTrash};
     PulseSoundService sound;
     BrowserHelpService help;
     NoMessages messages;

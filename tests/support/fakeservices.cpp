@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "fakeservices.h"
 
-#include "media/giotrash.h"
+#include "media/trash.h"
 #include "system/inisettingsstore.h"
 #include "system/posixfileservice.h"
 
@@ -41,7 +41,7 @@ void FakePointer::SetBusyPointer(Shape shape)
 
 FakeServiceSet::FakeServiceSet(const QString& configDirectory)
     : settings(std::make_unique<IniSettingsStore>(configDirectory)),
-      files(std::make_unique<PosixFileService>(moveToTrashWithGio))
+      files(std::make_unique<PosixFileService>(moveToTrash))
 {}
 
 FakeServiceSet::~FakeServiceSet() = default;

@@ -4,7 +4,7 @@
 
 #include "core/platformerror.h"
 #include "filesizelimit.h"
-#include "media/giotrash.h"
+#include "media/trash.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "unprivileged.h"
@@ -465,7 +465,7 @@ private:
     QString trashDirectory() const { return m_dir->filePath(QStringLiteral("data/Trash")); }
 
     std::unique_ptr<TestDir> m_dir;
-    PosixFileService m_files{moveToTrashWithGio};
+    PosixFileService m_files{moveToTrash};
 };
 
 void FileServiceTest::initTestCase()
@@ -562,7 +562,7 @@ void FileServiceTest::failedWriteKeepsDestination()
     const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(9 * 1024 * 1024));
     const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
 
-    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    PosixFileService files(moveToTrash, methodFor(kernelCopy));
     QString failure;
     {
         FileSizeLimit fileSize{rlim_t(limit)};
@@ -661,7 +661,7 @@ void FileServiceTest::sourceChangedMidCopyFails()
         else
             file.write("changed");
     });
-    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    PosixFileService files(moveToTrash, methodFor(kernelCopy));
     const QString failure =
         failureOf([&] { files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress); });
 
@@ -698,7 +698,7 @@ void FileServiceTest::copyKeepsHoles()
     const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    PosixFileService files(moveToTrash, methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(qint64(statOf(destination).st_size), size);
@@ -778,7 +778,7 @@ void FileServiceTest::copyReportsProgress()
     m_dir->createDirectory(QStringLiteral("copies"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    PosixFileService files(moveToTrash, methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
@@ -824,7 +824,7 @@ void FileServiceTest::cancelledCopyLeavesNothing()
     const QStringList before = entriesOf(copies);
 
     RecordingProgress progress(stopAt);
-    PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+    PosixFileService files(moveToTrash, methodFor(kernelCopy));
     QVERIFY_THROWS_EXCEPTION(
         CopyCancelled, files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress));
 
@@ -1090,7 +1090,7 @@ void FileServiceTest::copyOntoItselfOnCaseInsensitiveVolumeFails()
         if (!QFileInfo::exists(otherCase))
             return childCannotSetUp;
 
-        PosixFileService files(moveToTrashWithGio);
+        PosixFileService files(moveToTrash);
         if (failureOf([&] { files.copy(file.fileName(), otherCase); }) != sameFileText)
             return 1;
         if (!file.open(QIODevice::ReadOnly) || file.readAll() != contents)
@@ -1300,7 +1300,7 @@ void FileServiceTest::killedCopyLeavesNothing()
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        PosixFileService files(moveToTrashWithGio, methodFor(kernelCopy));
+        PosixFileService files(moveToTrash, methodFor(kernelCopy));
         CallbackProgress progress([](qint64 copied) {
             if (copied >= 9 * 1024 * 1024)
                 ::raise(SIGKILL);
@@ -1338,7 +1338,7 @@ void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
         if (writer < 0)
             return QStringLiteral("cannot fork");
         if (writer == 0) {
-            PosixFileService files(moveToTrashWithGio);
+            PosixFileService files(moveToTrash);
             CallbackProgress progress([](qint64 copied) {
                 if (copied >= 9 * 1024 * 1024)
                     ::raise(SIGKILL);
@@ -1376,7 +1376,7 @@ void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
         if (otherBoot == killed || !writeFile(card + QLatin1Char('/') + otherBoot, "stale"))
             return QStringLiteral("cannot write ") + otherBoot;
 
-        PosixFileService files(moveToTrashWithGio);
+        PosixFileService files(moveToTrash);
         const QString failure = failureOf([&] { files.copy(other, card + QStringLiteral("/other.wav")); });
         if (!failure.isNull())
             return QStringLiteral("the next copy failed: ") + failure;
