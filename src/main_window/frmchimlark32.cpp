@@ -659,9 +659,9 @@ void frmChimlark32::PlayWave()
     m_spnWave->setEnabled(false);
     m_holdingFocus = false;
     if (m_filWave->ListIndex() == -1) {
-        m_services.messages.ShowMessage(QStringLiteral("Ｗａｖｅファイルが選択されていません"),
+        m_services.messages.ShowMessage(mainwindow_texts::NoFileSelected.toString(),
                                         MessageBoxService::OkCancelQuestion,
-                                        QStringLiteral("Chimlark：ＷＡＶＥファイルの選択"));
+                                        mainwindow_texts::NoFileSelectedTitle.toString());
     } else {
         const QString path = JoinPath(m_dirWave->Path(), m_filWave->List(m_filWave->ListIndex()));
         // A job: the windows repaint but take no input meanwhile, except Escape, which stops it.

@@ -4,8 +4,8 @@
 
 #include <QStringView>
 
-//! The main window's texts: captions in the design table's order, then the names and descriptions
-//! assistive technology reads.
+//! The main window's texts: captions in the design table's order, the names and descriptions
+//! assistive technology reads, then its message.
 namespace chimlark::mainwindow_texts {
 
 inline constexpr QStringView Caption = u"Chimlark32:ＷＡＶＥファイルをどんどん聞く";
@@ -37,5 +37,7 @@ inline constexpr QStringView SpinDescription =
     u"上の矢印で前のファイル、下の矢印で次のファイルを選んで鳴らします";
 inline constexpr QStringView PreviousFileName = u"前のファイル";
 inline constexpr QStringView NextFileName = u"次のファイル";
+inline constexpr QStringView NoFileSelected = u"Ｗａｖｅファイルが選択されていません";
+inline constexpr QStringView NoFileSelectedTitle = u"Chimlark：ＷＡＶＥファイルの選択";
 
 } // namespace chimlark::mainwindow_texts
