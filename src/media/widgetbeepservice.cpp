@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace chimlark {
@@ -55,7 +56,11 @@ struct WidgetBeepService::Player
 
 WidgetBeepService::WidgetBeepService() : m_player(std::make_unique<Player>())
 {
-    m_player->thread = std::thread([player = m_player.get()] { player->run(); });
+    try {
+        m_player->thread = std::thread([player = m_player.get()] { player->run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (memory, a limit): the beeps are the toolkit's own.
+    }
 }
 
 WidgetBeepService::~WidgetBeepService()
@@ -65,11 +70,16 @@ WidgetBeepService::~WidgetBeepService()
         m_player->stopping = true;
     }
     m_player->wake.notify_one();
-    m_player->thread.join();
+    if (m_player->thread.joinable())
+        m_player->thread.join();
 }
 
 void WidgetBeepService::beep()
 {
+    if (!m_player->thread.joinable()) {
+        QApplication::beep();
+        return;
+    }
     {
         std::lock_guard lock(m_player->mutex);
         m_player->pending = true;
