@@ -52,7 +52,7 @@ const timeval* later(pa_usec_t us)
     return pa_timeval_add(&when, us);
 }
 
-bool sameSpec(const pa_sample_spec& a, const pa_sample_spec& b)
+bool sameSampleFormat(const pa_sample_spec& a, const pa_sample_spec& b)
 {
     return a.format == b.format && a.rate == b.rate && a.channels == b.channels;
 }
@@ -372,16 +372,16 @@ public:
 
     //! A ready stream of the format, the one prepared if it suits, else a new one; null if none
     //! could be made. Corked, nothing written to it.
-    pa_stream* take(const pa_sample_spec& spec, const pa_channel_map& map)
+    pa_stream* take(const pa_sample_spec& sampleFormat, const pa_channel_map& map)
     {
         pa_stream* stream = nullptr;
-        if (m_prepared != nullptr && sameSpec(m_preparedSpec, spec) &&
+        if (m_prepared != nullptr && sameSampleFormat(m_preparedFormat, sampleFormat) &&
             pa_channel_map_equal(&m_preparedMap, &map) != 0) {
             stream = m_prepared;
             m_prepared = nullptr;
         } else {
             dropPrepared();
-            stream = open(spec, map);
+            stream = open(sampleFormat, map);
         }
         if (stream == nullptr)
             return nullptr;
@@ -394,17 +394,17 @@ public:
     }
 
     //! Connects a stream of the format for the next play, unless one is ready already.
-    void prepare(const pa_sample_spec& spec, const pa_channel_map& map)
+    void prepare(const pa_sample_spec& sampleFormat, const pa_channel_map& map)
     {
-        if (m_prepared != nullptr && sameSpec(m_preparedSpec, spec) &&
+        if (m_prepared != nullptr && sameSampleFormat(m_preparedFormat, sampleFormat) &&
             pa_channel_map_equal(&m_preparedMap, &map) != 0 &&
             PA_STREAM_IS_GOOD(pa_stream_get_state(m_prepared)))
             return;
         dropPrepared();
         if (m_context == nullptr || pa_context_get_state(m_context) != PA_CONTEXT_READY)
             return;
-        m_prepared = open(spec, map);
-        m_preparedSpec = spec;
+        m_prepared = open(sampleFormat, map);
+        m_preparedFormat = sampleFormat;
         m_preparedMap = map;
     }
 
@@ -456,21 +456,22 @@ private:
         pa_threaded_mainloop_signal(static_cast<Server*>(self)->m_loop, 0);
     }
 
-    pa_stream* open(const pa_sample_spec& spec, const pa_channel_map& map)
+    pa_stream* open(const pa_sample_spec& sampleFormat, const pa_channel_map& map)
     {
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
         pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "chimlark32");
-        pa_stream* stream = pa_stream_new_with_proplist(m_context, "Chimlark32", &spec, &map, properties);
+        pa_stream* stream =
+            pa_stream_new_with_proplist(m_context, "Chimlark32", &sampleFormat, &map, properties);
         pa_proplist_free(properties);
         if (stream == nullptr)
             return nullptr;
         pa_stream_set_state_callback(stream, &Server::streamChanged, this);
         pa_buffer_attr attributes{};
         attributes.maxlength = std::uint32_t(-1);
-        attributes.tlength = std::uint32_t(pa_usec_to_bytes(queuedUs, &spec));
+        attributes.tlength = std::uint32_t(pa_usec_to_bytes(queuedUs, &sampleFormat));
         attributes.prebuf = std::uint32_t(-1);
-        attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestUs, &spec));
+        attributes.minreq = std::uint32_t(pa_usec_to_bytes(requestUs, &sampleFormat));
         attributes.fragsize = std::uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                              PA_STREAM_AUTO_TIMING_UPDATE);
@@ -526,7 +527,7 @@ private:
     pa_context* m_context = nullptr;
     bool m_pipeWire = false;
     pa_stream* m_prepared = nullptr;
-    pa_sample_spec m_preparedSpec{};
+    pa_sample_spec m_preparedFormat{};
     pa_channel_map m_preparedMap{};
 
     friend class PulseSoundService;
@@ -559,11 +560,12 @@ void PulseSoundService::play(const QString& path)
         m_beep.beep();
         return;
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(decoder.sampleRate()), std::uint8_t(0)};
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, std::uint32_t(decoder.sampleRate()), std::uint8_t(0)};
     pa_channel_map map{};
     if (decoder.channels() <= 0 || decoder.channels() > int(PA_CHANNELS_MAX) || decoder.sampleRate() <= 0 ||
-        (spec.channels = std::uint8_t(decoder.channels()), pa_sample_spec_valid(&spec) == 0) ||
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr) {
+        (sampleFormat.channels = std::uint8_t(decoder.channels()),
+         pa_sample_spec_valid(&sampleFormat) == 0) ||
+        pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr) {
         m_beep.beep();
         return;
     }
@@ -572,7 +574,7 @@ void PulseSoundService::play(const QString& path)
     Playback playback(decoder, m_server->loop());
     {
         const Server::Lock lock(m_server->loop());
-        pa_stream* stream = m_server->ready() ? m_server->take(spec, map) : nullptr;
+        pa_stream* stream = m_server->ready() ? m_server->take(sampleFormat, map) : nullptr;
         if (stream == nullptr) {
             m_beep.beep();
             return;
@@ -609,7 +611,7 @@ void PulseSoundService::play(const QString& path)
             m_server->current = &playback;
         }
         // The next file is most likely of the same kind.
-        m_server->prepare(spec, map);
+        m_server->prepare(sampleFormat, map);
     }
     // The caller holds the windows' input meanwhile (and calls stop() on Escape).
     if (playback.result == Playback::Result::Running)
