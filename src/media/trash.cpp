@@ -6,6 +6,7 @@
 #include "media/trash.h"
 
 #include "core/platformerror.h"
+#include "core/posixfiles.h"
 #include "services/fileservice.h"
 
 #include <QDateTime>
@@ -21,23 +22,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#if __GLIBC_PREREQ(2, 28)
-#define CHIMLARK_HAS_RENAMEAT2
-#endif
-#endif
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-
 namespace chimlark {
 
 namespace {
-
-[[noreturn]] void throwSystemError(int errorNumber)
-{
-    throw PlatformError(systemErrorText(errorNumber));
-}
 
 // GIO reports what its own trash cannot do through these codes; everything else is a failure.
 bool trashCannotTake(const GError* error)
@@ -65,58 +52,6 @@ QByteArray moveWithGio(const QByteArray& name)
     }
     std::unique_ptr<char, decltype(&g_free)> canonical(g_file_get_path(file.get()), &g_free);
     return canonical ? QByteArray(canonical.get()) : QByteArray();
-}
-
-int renameNoReplace(const char* oldPath, const char* newPath)
-{
-#ifdef CHIMLARK_HAS_RENAMEAT2
-    return ::renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE);
-#else
-    return int(::syscall(SYS_renameat2, AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE));
-#endif
-}
-
-//! Closes the descriptor on every path out.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-//! The directory part and the last name of a path ("" when it ends with a separator).
-std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {QByteArrayLiteral("."), path};
-    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-QByteArray parentDirectory(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return splitPath(path).first;
-}
-
-// The file is in the trash; a directory that cannot be synced is no reason to report a failure.
-void syncDirectory(const QByteArray& directory)
-{
-    Descriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
 }
 
 //! Where a file went in a trash: the trash directory ("files" and "info" below it), the volume's top

@@ -5,6 +5,7 @@
 #include "core/filenames.h"
 #include "core/paths.h"
 #include "core/platformerror.h"
+#include "core/posixfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -36,15 +37,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#if __GLIBC_PREREQ(2, 28)
-#define CHIMLARK_HAS_RENAMEAT2
-#endif
-#endif
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-
 namespace chimlark {
 
 namespace {
@@ -59,11 +51,6 @@ QString notRegularFileText()
     return QStringLiteral("コピー元が通常のファイルではありません");
 }
 
-[[noreturn]] void throwSystemError(int errorNumber)
-{
-    throw PlatformError(systemErrorText(errorNumber));
-}
-
 //! The path's bytes; one that holds a NUL names no file (the kernel would see only its start).
 QByteArray nativePath(const QString& path)
 {
@@ -71,40 +58,6 @@ QByteArray nativePath(const QString& path)
         throwSystemError(ENOENT);
     return encodeFileName(path);
 }
-
-int renameNoReplace(const char* oldPath, const char* newPath)
-{
-#ifdef CHIMLARK_HAS_RENAMEAT2
-    return ::renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE);
-#else
-    return int(::syscall(SYS_renameat2, AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE));
-#endif
-}
-
-//! Closes the descriptor on every path out; close() reports what a late write error left.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
 
 //! The temporary copy, named relative to the destination's directory descriptor: removed from
 //! that very directory, wherever it has gone, unless it took the destination's place.
@@ -128,22 +81,6 @@ private:
     QByteArray m_name;
     bool m_kept = false;
 };
-
-//! The directory part and the last name of a path ("" when it ends with a separator).
-std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {QByteArrayLiteral("."), path};
-    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-QByteArray parentDirectory(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return splitPath(path).first;
-}
 
 // Pieces small enough that progress and a cancel are seen within a fraction of a second on a slow
 // card, large enough that the calls cost nothing next to the data. The loop's buffer is cp's: on
@@ -315,19 +252,6 @@ void checkSourceUnchanged(int from, const struct stat& before, off_t copied)
     if (copied != before.st_size || after.st_size != before.st_size ||
         after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
         throwSystemError(EBUSY);
-}
-
-// The change has happened; a directory that cannot be synced is no reason to report a failure.
-void syncDirectory(int directory)
-{
-    if (directory >= 0)
-        ::fsync(directory);
-}
-
-void syncDirectory(const QByteArray& directory)
-{
-    Descriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    syncDirectory(fd.get());
 }
 
 QByteArray randomLetters(int count)
