@@ -155,7 +155,8 @@ struct Program
     }
     QTemporaryDir config;
     chimlark::IniSettingsStore settings{config.path()};
-    chimlark::PosixFileService files{chimlark::moveToTrash};
+    chimlark::PosixFileService files;
+    chimlark::GioTrash trash;
     const std::unique_ptr<chimlark::BeepService> beepService = chimlark_media_module()->makeBeep();
     chimlark::BeepService& beep = *beepService;
     const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
@@ -165,7 +166,8 @@ struct Program
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
     chimlark::WaveFileFacts facts;
-    chimlark::frmChimlark32 window{{settings, files, sound, help, messages, beep, pointer, volumes, facts}};
+    chimlark::frmChimlark32 window{
+        {settings, files, trash, sound, help, messages, beep, pointer, volumes, facts}};
 };
 
 //! Lets the start-up's deferred work (the watch, the paints, freeing) finish.

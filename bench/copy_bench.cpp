@@ -14,7 +14,6 @@
 #include "core/applicationinfo.h"
 #include "fakeservices.h"
 #include "main_window/frmchimlark32.h"
-#include "media/trash.h"
 #include "services/settingsstore.h"
 #include "system/posixfileservice.h"
 #include "testmain.h"
@@ -148,9 +147,9 @@ int main(int argc, char** argv)
         "[%s] %lld MB copy, %d rounds (service, cp --reflink=never + sync, cp --reflink=auto + sync, in "
         "turn), source in the page cache\n",
         label.c_str(), megabytes, pairs);
-    PosixFileService files(chimlark::moveToTrash);
-    PosixFileService kernelFiles(chimlark::moveToTrash, PosixFileService::CopyMethod::Kernel);
-    PosixFileService loopFiles(chimlark::moveToTrash, PosixFileService::CopyMethod::ReadWrite);
+    PosixFileService files;
+    PosixFileService kernelFiles(PosixFileService::CopyMethod::Kernel);
+    PosixFileService loopFiles(PosixFileService::CopyMethod::ReadWrite);
     // Untimed: a fresh volume's first big write sets up what later ones find ready, and the copy
     // after a big file's removal pays for the blocks it freed (on loop ext4, 4 s against 1.3 s).
     if (!copyWithCp(QStringLiteral("never"), source, destination)) {

@@ -129,7 +129,8 @@ int main(int argc, char** argv)
     mkdir(empty.c_str(), 0755);
 
     chimlark::IniSettingsStore settings(config.path());
-    chimlark::PosixFileService files{chimlark::moveToTrash};
+    chimlark::PosixFileService files;
+    chimlark::GioTrash trash;
     const std::unique_ptr<chimlark::BeepService> beepService = chimlark_media_module()->makeBeep();
     chimlark::BeepService& beep = *beepService;
     const std::unique_ptr<chimlark::SoundService> soundService = chimlark_media_module()->makeSound(beep);
@@ -139,7 +140,8 @@ int main(int argc, char** argv)
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
     chimlark::WaveFileFacts facts;
-    chimlark::frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts});
+    chimlark::frmChimlark32 window(
+        {settings, files, trash, sound, help, messages, beep, pointer, volumes, facts});
     window.setStartRequest({.directory = QString::fromStdString(empty), .fileName = {}});
     window.Load();
     window.show();

@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     IniSettingsStore settings(home.filePath(QStringLiteral("config")));
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("InitDirectory"),
                   home.filePath(QStringLiteral("music/")));
-    PosixFileService files(chimlark::moveToTrash);
+    PosixFileService files;
+    chimlark::GioTrash trash;
     const std::unique_ptr<BeepService> beepService = chimlark_media_module()->makeBeep();
     BeepService& beep = *beepService;
     const std::unique_ptr<SoundService> soundService = chimlark_media_module()->makeSound(beep);
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     WidgetPointerService pointer;
     SystemVolumeService volumes;
     WaveFileFacts facts;
-    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts},
+    frmChimlark32 window({settings, files, trash, sound, help, messages, beep, pointer, volumes, facts},
                          {home.filePath(QStringLiteral("app")), QString()});
     window.Load();
     window.show();

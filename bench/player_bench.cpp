@@ -24,6 +24,7 @@
 #include "media/wavefacts.h"
 #include "services/beepservice.h"
 #include "services/soundservice.h"
+#include "services/trash.h"
 #include "shippedprogram.h"
 #include "soundfiles.h"
 #include "system/inisettingsstore.h"
@@ -85,15 +86,16 @@ class InProcessWindow
 {
 public:
     InProcessWindow(const QString& home, const QString& folder)
-        : m_settings(home + QStringLiteral("/config")), m_files(chimlark_media_module()->moveToTrash),
+        : m_settings(home + QStringLiteral("/config")), m_trash(chimlark_media_module()->makeTrash()),
           m_beep(chimlark_media_module()->makeBeep()), m_sound(chimlark_media_module()->makeSound(*m_beep))
     {
         QDir(home).mkpath(QStringLiteral("config"));
         QDir(home).mkpath(QStringLiteral("app"));
         startIn(home + QStringLiteral("/config"), folder);
-        m_window = std::make_unique<frmChimlark32>(Services{m_settings, m_files, *m_sound, m_help, m_messages,
-                                                            *m_beep, m_pointer, m_volumes, m_facts},
-                                                   ApplicationInfo{home + QStringLiteral("/app"), QString()});
+        m_window =
+            std::make_unique<frmChimlark32>(Services{m_settings, m_files, *m_trash, *m_sound, m_help,
+                                                     m_messages, *m_beep, m_pointer, m_volumes, m_facts},
+                                            ApplicationInfo{home + QStringLiteral("/app"), QString()});
         m_window->Load();
         m_window->show();
     }
@@ -107,6 +109,7 @@ public:
 private:
     IniSettingsStore m_settings;
     PosixFileService m_files;
+    std::unique_ptr<Trash> m_trash;
     std::unique_ptr<BeepService> m_beep;
     std::unique_ptr<SoundService> m_sound;
     BrowserHelpService m_help;

@@ -81,7 +81,8 @@ int main(int argc, char** argv)
                   waves);
     settings.save(QStringLiteral("Chimlark32"), QStringLiteral("StartUp"), QStringLiteral("CopyDirectory"),
                   QDir::homePath() + QStringLiteral("/keep"));
-    chimlark::PosixFileService files(chimlark::moveToTrash);
+    chimlark::PosixFileService files;
+    chimlark::GioTrash trash;
     SilentSound sound;
     NoHelp help;
     chimlark::WidgetMessageBoxService messages;
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
     chimlark::WidgetPointerService pointer;
     chimlark::SystemVolumeService volumes;
     NoFacts facts;
-    chimlark::Services services{settings, files, sound, help, messages, beep, pointer, volumes, facts};
+    chimlark::Services services{settings, files, trash, sound, help, messages, beep, pointer, volumes, facts};
 
     chimlark::frmChimlark32 window(services);
     window.Load();

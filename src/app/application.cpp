@@ -131,7 +131,8 @@ int runApplication(int argc, char** argv)
     installJapaneseQtTranslations();
 
     IniSettingsStore settings;
-    PosixFileService files(moveToTrashThroughModule);
+    PosixFileService files;
+    DeferredTrash trash;
     DeferredBeepService beep;
     DeferredSoundService sound(beep);
     BrowserHelpService help;
@@ -140,7 +141,7 @@ int runApplication(int argc, char** argv)
     SystemVolumeService volumes;
     DeferredFileFacts facts;
 
-    frmChimlark32 window({settings, files, sound, help, messages, beep, pointer, volumes, facts});
+    frmChimlark32 window({settings, files, trash, sound, help, messages, beep, pointer, volumes, facts});
     startWindowAsAsked(window, commandLine);
     QObject::connect(&window, &frmChimlark32::Unloaded, &app, &QApplication::quit);
     // A logout, a closed terminal or Ctrl+C ends the program as its close box does.

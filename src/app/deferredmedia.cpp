@@ -25,6 +25,8 @@ namespace chimlark {
 
 namespace {
 
+constexpr char ModuleFileName[] = "libchimlark32-media.so";
+
 struct Opened
 {
     const MediaModule* module = nullptr;
@@ -45,7 +47,7 @@ Opened openModule()
     // Linked into the executable itself (as in the tests), whose loader name is empty.
     if (path.empty() && (path = executablePath()).empty())
         return {nullptr, "cannot tell where the program lies (/proc/self/exe)"};
-    path = path.substr(0, path.rfind('/')) + "/libchimlark32-media.so";
+    path = path.substr(0, path.rfind('/')) + '/' + ModuleFileName;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return {nullptr, dlerror()};
@@ -194,15 +196,17 @@ QStringList DeferredFileFacts::describe(const QString& path)
     return m_real ? m_real->describe(path) : QStringList();
 }
 
-QByteArray moveToTrashThroughModule(const QByteArray& name)
+void DeferredTrash::moveToTrash(const QString& path)
 {
-    const MediaModule* module = MediaLoader::instance().module();
-    // In the interface's language like every other message; the loader's own words went to
-    // standard error.
-    if (module == nullptr)
-        throw PlatformError(
-            QStringLiteral("部品 libchimlark32-media.so を読み込めないため、ごみ箱に移せません"));
-    return module->moveToTrash(name);
+    if (!m_real) {
+        if (const MediaModule* module = MediaLoader::instance().module())
+            m_real = module->makeTrash();
+    }
+    // Not TrashUnavailableError: a delete for good is no answer to a program that lacks its part.
+    // The loader's own words went to standard error.
+    if (!m_real)
+        throw PlatformError(PlatformError::Code::TrashModuleMissing, QString::fromLatin1(ModuleFileName));
+    m_real->moveToTrash(path);
 }
 
 } // namespace chimlark

@@ -5,8 +5,8 @@
 #include "services/beepservice.h"
 #include "services/filefacts.h"
 #include "services/soundservice.h"
+#include "services/trash.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -83,8 +83,15 @@ private:
     std::unique_ptr<FileFacts> m_real;
 };
 
-//! The media module's trash, for PosixFileService; fails as an error where the module cannot be
-//! opened.
-QByteArray moveToTrashThroughModule(const QByteArray& name);
+//! The media module's trash, made the first time a file goes to it. Where the module cannot be
+//! opened, every move fails (PlatformError::Code::TrashModuleMissing) and the file stays.
+class DeferredTrash : public Trash
+{
+public:
+    void moveToTrash(const QString& path) override;
+
+private:
+    std::unique_ptr<Trash> m_real;
+};
 
 } // namespace chimlark

@@ -8,7 +8,6 @@
 namespace chimlark::command_texts {
 
 inline constexpr QStringView NoCopyDirectory = u"コピー先のディレクトリ名を指定して下さい";
-inline constexpr QStringView SameFile = u"コピー元とコピー先が同じファイルです";
 inline constexpr QStringView OverwritePrompt =
     u"同一のファイル名のファイルが存在します。\n\r上書きしますか？";
 inline constexpr QStringView OverwriteTitle = u"Chimlark:ファイル上書きの確認";

@@ -14,6 +14,7 @@
 #include "services/fileservice.h"
 #include "services/messageboxservice.h"
 #include "services/pointerservice.h"
+#include "services/trash.h"
 #include "widgets/errorboundary.h"
 
 #include <QScopeGuard>
@@ -72,7 +73,7 @@ void copySelectedFile(FileCommandContext& context)
 
     // Asking whether to replace the file by itself would promise a copy that cannot be made.
     if (context.services().files.isSameFile(source, destination))
-        throw PlatformError(command_texts::SameFile.toString());
+        throw PlatformError(PlatformError::Code::SameFile);
     if (context.services().files.exists(destination)) {
         const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
             command_texts::OverwritePrompt.toString(), MessageBoxService::YesNoQuestion,
@@ -134,7 +135,7 @@ void deleteSelectedFile(FileCommandContext& context)
         }
     });
     try {
-        files.remove(path);
+        context.services().trash.moveToTrash(path);
     } catch (const TrashUnavailableError& error) {
         const MessageBoxService::Answer answer = context.services().messages.ShowMessage(
             command_texts::TrashUnavailablePrompt.toString() + error.message(),

@@ -21,6 +21,12 @@ QString codeName(PlatformError::Code code)
         return QStringLiteral("path not found");
     case PlatformError::Code::DeviceUnavailable:
         return QStringLiteral("device unavailable");
+    case PlatformError::Code::SameFile:
+        return QStringLiteral("source and destination are the same file");
+    case PlatformError::Code::NotRegularFile:
+        return QStringLiteral("source is not a regular file");
+    case PlatformError::Code::TrashModuleMissing:
+        return QStringLiteral("trash module not loaded");
     }
     return {};
 }

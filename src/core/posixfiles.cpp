@@ -2,7 +2,10 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #include "core/posixfiles.h"
 
+#include "core/filenames.h"
 #include "core/platformerror.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -22,6 +25,13 @@ namespace chimlark {
 void throwSystemError(int errorNumber)
 {
     throw PlatformError(systemErrorText(errorNumber));
+}
+
+QByteArray nativePath(const QString& path)
+{
+    if (holdsNul(path))
+        throwSystemError(ENOENT);
+    return encodeFileName(path);
 }
 
 Descriptor::~Descriptor()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <utility>
 
@@ -10,6 +11,10 @@ namespace chimlark {
 
 //! Throws PlatformError with the system's text for errorNumber.
 [[noreturn]] void throwSystemError(int errorNumber);
+
+//! The path's bytes; one that holds a NUL names no file (the kernel would see only its start), so
+//! it throws PlatformError (ENOENT).
+QByteArray nativePath(const QString& path);
 
 //! Closes the descriptor on every path out; close() reports what a late write error left.
 class Descriptor

@@ -15,7 +15,7 @@ extern "C" const chimlark::MediaModule* chimlark_media_module()
         .makeSound = [](BeepService& beep) -> std::unique_ptr<SoundService> {
             return std::make_unique<PulseSoundService>(beep);
         },
-        .moveToTrash = moveToTrash,
+        .makeTrash = []() -> std::unique_ptr<Trash> { return std::make_unique<GioTrash>(); },
         .makeFacts = []() -> std::unique_ptr<FileFacts> { return std::make_unique<WaveFileFacts>(); },
     };
     return &module;

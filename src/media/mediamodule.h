@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include <QByteArray>
-
 #include <memory>
 
 namespace chimlark {
@@ -11,17 +9,17 @@ namespace chimlark {
 class BeepService;
 class FileFacts;
 class SoundService;
+class Trash;
 
 //! What the media module offers the program: sound, the warning sound, the trash and a file's
-//! facts, with the
-//! libraries behind them (libpulse, libsndfile, libcanberra, GIO). The services are made on the
-//! GUI thread.
+//! facts, with the libraries behind them (libpulse, libsndfile, libcanberra, GIO). The services
+//! are made on the GUI thread.
 struct MediaModule
 {
     std::unique_ptr<BeepService> (*makeBeep)();
     //! beep: not owned, must outlive the sound service.
     std::unique_ptr<SoundService> (*makeSound)(BeepService& beep);
-    QByteArray (*moveToTrash)(const QByteArray& name);
+    std::unique_ptr<Trash> (*makeTrash)();
     std::unique_ptr<FileFacts> (*makeFacts)();
 };
 

@@ -7,7 +7,6 @@
 
 #include "core/platformerror.h"
 #include "core/posixfiles.h"
-#include "services/fileservice.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -180,17 +180,28 @@ void secureTrashed(const QByteArray& path, const TrashedFile& trashed)
 
 } // namespace
 
-QByteArray moveToTrash(const QByteArray& name)
+void GioTrash::moveToTrash(const QString& path)
 {
+    const QByteArray name = nativePath(path);
+    struct stat fileStat;
+    if (::stat(name.constData(), &fileStat) != 0)
+        throwSystemError(errno);
+    if (S_ISDIR(fileStat.st_mode))
+        throwSystemError(EISDIR);
+    // Nothing can take a file off a read-only volume, the trash no more than a delete for good.
+    struct statvfs volume;
+    if (::statvfs(parentDirectory(name).constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        throwSystemError(EROFS);
+
     struct stat linkStat; // what the trash moves: a link itself, not its target
     if (::lstat(name.constData(), &linkStat) != 0)
         throwSystemError(errno);
-    QByteArray resolved = moveWithGio(name);
+    const QByteArray resolved = moveWithGio(name);
     const QByteArray original = resolved.isEmpty() ? name : resolved;
     TrashedFile trashed;
     if (locateTrashed(original, linkStat, trashed)) {
         secureTrashed(original, trashed);
-        return resolved;
+        return;
     }
     // A trash this room does not know of: at least both volumes are flushed.
     Descriptor here(::open(parentDirectory(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -199,7 +210,6 @@ QByteArray moveToTrash(const QByteArray& name)
     Descriptor home(::open(g_get_user_data_dir(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (home.get() >= 0)
         ::syncfs(home.get());
-    return resolved;
 }
 
 } // namespace chimlark

@@ -2,16 +2,19 @@
 // SPDX-FileCopyrightText: The Chimlark32 developers
 #pragma once
 
-#include <QByteArray>
+#include "services/trash.h"
 
 namespace chimlark {
 
-//! Moves the file (a native path) to the freedesktop.org trash through GIO: the home trash, or the
-//! volume's own one. Returns once the file and a complete record of it are both on disk; where the
-//! record cannot be made whole the file goes back where it was. Returns the file's path as GIO
-//! resolved it. Throws TrashUnavailableError where that trash cannot take the file (no trash on the
-//! volume, a name too long for its record), and PlatformError, with GIO's text or strerror()'s, on
-//! any other failure.
-QByteArray moveToTrash(const QByteArray& name);
+//! The freedesktop.org trash, through GIO. The file is looked at first (stat, then its volume's
+//! flags), so that a directory or a read-only volume is refused with the system's own reason
+//! before GIO is asked. GIO then moves it; its record is checked whole and synced, with the
+//! directories that name both, and where that cannot be done the file goes back where it was.
+//! Errors carry GIO's text or strerror()'s; a path holding a NUL names no file (ENOENT).
+class GioTrash : public Trash
+{
+public:
+    void moveToTrash(const QString& path) override;
+};
 
 } // namespace chimlark

@@ -37,15 +37,6 @@ public:
     virtual bool advanced(qint64 copied) = 0;
 };
 
-//! The trash cannot take this file at all (no trash the user may use on its volume, a name too long
-//! for the trash's records, and the like), while deleting it for good might still work. The message
-//! is the system's reason. Thrown by FileService::remove only, with the file left where it was.
-class TrashUnavailableError : public PlatformError
-{
-public:
-    using PlatformError::PlatformError;
-};
-
 //! The file operations of the commands. Every failing operation throws PlatformError carrying
 //! the system's message text; a failed operation leaves the files as they were.
 class FileService
@@ -76,13 +67,8 @@ public:
     //! link. Never throws.
     virtual bool isSameFile(const QString& first, const QString& second) = 0;
 
-    //! Deletes the file by moving it to the desktop's trash (the home trash, or the trash of the
-    //! file's volume). Returns once the file and its trash record are both on disk. Throws
-    //! TrashUnavailableError where the trash cannot take the file, PlatformError for every other
-    //! failure (a full disk among them); either way the file stays where it was.
-    virtual void remove(const QString& path) = 0;
-
-    //! Deletes the file for good, without the trash. Refuses directories.
+    //! Deletes the file for good, without the trash (a delete that the trash refused). Refuses
+    //! directories.
     virtual void removePermanently(const QString& path) = 0;
 
     //! Renames or moves a file. Never replaces an existing file, even one that appears meanwhile.

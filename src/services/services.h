@@ -12,6 +12,7 @@ class MessageBoxService;
 class PointerService;
 class SettingsStore;
 class SoundService;
+class Trash;
 class VolumeService;
 
 //! The outside services a window works with, handed to it at construction. Not owned.
@@ -19,6 +20,7 @@ struct Services
 {
     SettingsStore& settings;
     FileService& files;
+    Trash& trash;
     SoundService& sound;
     HelpService& help;
     MessageBoxService& messages;

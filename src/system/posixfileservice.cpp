@@ -41,24 +41,6 @@ namespace chimlark {
 
 namespace {
 
-QString sameFileText()
-{
-    return QStringLiteral("コピー元とコピー先が同じファイルです");
-}
-
-QString notRegularFileText()
-{
-    return QStringLiteral("コピー元が通常のファイルではありません");
-}
-
-//! The path's bytes; one that holds a NUL names no file (the kernel would see only its start).
-QByteArray nativePath(const QString& path)
-{
-    if (holdsNul(path))
-        throwSystemError(ENOENT);
-    return encodeFileName(path);
-}
-
 //! The temporary copy, named relative to the destination's directory descriptor: removed from
 //! that very directory, wherever it has gone, unless it took the destination's place.
 class TemporaryFile
@@ -668,14 +650,14 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
     if (S_ISDIR(sourceStat.st_mode))
         throwSystemError(EISDIR);
     if (!S_ISREG(sourceStat.st_mode))
-        throw PlatformError(notRegularFileText());
+        throw PlatformError(PlatformError::Code::NotRegularFile);
     Descriptor in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (in.get() < 0)
         throwSystemError(errno);
     if (::fstat(in.get(), &sourceStat) != 0)
         throwSystemError(errno);
     if (!S_ISREG(sourceStat.st_mode)) // replaced since the stat above
-        throw PlatformError(notRegularFileText());
+        throw PlatformError(PlatformError::Code::NotRegularFile);
 
     const auto [directoryPath, name] = splitPath(destinationPath);
     struct stat destinationStat;
@@ -700,7 +682,7 @@ void PosixFileService::copy(const QString& source, const QString& destination, C
             throwSystemError(EISDIR);
         // Whatever the spelling (links, dot segments, letter case), one file has one identity.
         if (destinationStat.st_dev == sourceStat.st_dev && destinationStat.st_ino == sourceStat.st_ino)
-            throw PlatformError(sameFileText());
+            throw PlatformError(PlatformError::Code::SameFile);
         // A read-only file is not overwritten, as writing into it would fail.
         if ((destinationStat.st_mode & S_IWUSR) == 0)
             throwSystemError(EACCES);
@@ -750,22 +732,6 @@ bool PosixFileService::isSameFile(const QString& first, const QString& second)
     return !holdsNul(first) && !holdsNul(second) && ::stat(nativePath(first).constData(), &firstStat) == 0 &&
            ::stat(nativePath(second).constData(), &secondStat) == 0 &&
            firstStat.st_dev == secondStat.st_dev && firstStat.st_ino == secondStat.st_ino;
-}
-
-void PosixFileService::remove(const QString& path)
-{
-    const QByteArray name = nativePath(path);
-    struct stat fileStat;
-    if (::stat(name.constData(), &fileStat) != 0)
-        throwSystemError(errno);
-    if (S_ISDIR(fileStat.st_mode))
-        throwSystemError(EISDIR);
-    // Nothing can take a file off a read-only volume, the trash no more than a delete for good.
-    struct statvfs volume;
-    if (::statvfs(parentDirectory(name).constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
-        throwSystemError(EROFS);
-
-    m_trash(name);
 }
 
 void PosixFileService::removePermanently(const QString& path)

@@ -6,7 +6,9 @@
 
 namespace chimlark {
 
-//! The file service on a POSIX file system. Errors carry strerror() text in the user's locale.
+//! The file service on a POSIX file system. Errors carry strerror() text in the user's locale, but
+//! for a copy's source that is the destination itself (PlatformError::Code::SameFile) or not a
+//! regular file (NotRegularFile).
 //!
 //! - copy: the source must be a regular file (a FIFO or device is refused without being opened).
 //!   The data goes to an unnamed file (O_TMPFILE) in the destination's directory where its file
@@ -24,18 +26,13 @@ namespace chimlark {
 //!   A source changed while it is read (its size or modification time) fails the copy (EBUSY).
 //!   A named temporary carries its writer's process and boot ids; a copy into a directory removes
 //!   those left there by copies that were killed (same boot and no such process, or another boot).
-//! - remove: refuses directories and files on a read-only volume, then hands the file to the trash
-//!   it was given (the media module's: GIO's move, with its record made whole and on disk).
+//! - removePermanently: unlink(), refusing directories; the directory is synced.
 //! - rename: renameat2(RENAME_NOREPLACE); where the file system lacks it, link() then unlink(). On a
 //!   case-insensitive volume a new spelling of the same entry (letter case) is renamed all the same.
 //! - A path holding a NUL names no file (ENOENT).
 class PosixFileService : public FileService
 {
 public:
-    //! Moves a file (its native path) to the trash, its record on disk, and returns its path as the
-    //! trash resolved it (or nothing); throws TrashUnavailableError where that trash cannot take it.
-    using TrashFunction = QByteArray (*)(const QByteArray& name);
-
     //! How a copy's data moves: as the two file systems make fastest, always by the kernel's copy
     //! (the loop only where it is unsupported), or always by the read/write loop, never cloned.
     enum class CopyMethod
@@ -45,14 +42,10 @@ public:
         ReadWrite
     };
 
-    //! The trash is the media module's, through its loader (or its own, in the tests).
-    explicit PosixFileService(TrashFunction trash, CopyMethod method = CopyMethod::Chosen)
-        : m_method(method), m_trash(trash)
-    {}
+    explicit PosixFileService(CopyMethod method = CopyMethod::Chosen) : m_method(method) {}
 
     void copy(const QString& source, const QString& destination, CopyProgress* progress = nullptr) override;
     bool isSameFile(const QString& first, const QString& second) override;
-    void remove(const QString& path) override;
     void removePermanently(const QString& path) override;
     void rename(const QString& oldPath, const QString& newPath) override;
     int attributes(const QString& path) override;
@@ -62,7 +55,6 @@ public:
 
 private:
     CopyMethod m_method;
-    TrashFunction m_trash;
 };
 
 } // namespace chimlark

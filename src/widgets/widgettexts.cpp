@@ -20,6 +20,12 @@ QString errorText(const PlatformError& error)
         return QStringLiteral("パスが見つかりません。: ") + displayFileName(error.subject());
     case PlatformError::Code::DeviceUnavailable:
         return QStringLiteral("デバイスが準備されていません。: ") + displayFileName(error.subject());
+    case PlatformError::Code::SameFile:
+        return QStringLiteral("コピー元とコピー先が同じファイルです");
+    case PlatformError::Code::NotRegularFile:
+        return QStringLiteral("コピー元が通常のファイルではありません");
+    case PlatformError::Code::TrashModuleMissing:
+        return QStringLiteral("部品 %1 を読み込めないため、ごみ箱に移せません").arg(error.subject());
     }
     return error.message();
 }

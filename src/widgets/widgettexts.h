@@ -17,7 +17,8 @@ inline constexpr QStringView DriveChangeFailedTitle = u"Chimlark：ドライブ�
 } // namespace widget_texts
 
 //! What the user reads for an error: the toolkit's own words for a control operation's error
-//! (with the path or drive it names), the system's message for the others.
+//! (with the path or drive it names), the program's own for a refused copy or a trash that could
+//! not be loaded, the system's message for the others.
 QString errorText(const PlatformError& error);
 
 } // namespace chimlark

@@ -5,10 +5,10 @@
 #include "core/platformerror.h"
 #include "fakeservices.h"
 #include "mainwindowfixture.h"
-#include "system/posixfileservice.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "widgets/filelistbox.h"
+#include "widgets/widgettexts.h"
 
 #include <QTest>
 #include <QThread>
@@ -66,20 +66,19 @@ void DeferredMediaTest::withoutTheModuleDeleteFailsAndKeepsTheFile()
 {
     TestDir dir;
     const QString file = dir.createWave(QStringLiteral("take 1.wav"));
-    PosixFileService files(moveToTrashThroughModule);
+    DeferredTrash trash;
     bool failed = false;
     try {
-        files.remove(file);
+        trash.moveToTrash(file);
     } catch (const TrashUnavailableError&) {
         QFAIL("a missing module must not offer to delete for good");
     } catch (const PlatformError& error) {
         failed = true;
         // In the interface's language, naming what is missing; the loader's English stays on
         // standard error.
-        QVERIFY2(error.message().contains(QStringLiteral("libchimlark32-media.so")),
-                 qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("ごみ箱に移せません")), qPrintable(error.message()));
-        QVERIFY2(!error.message().contains(MediaLoader::instance().failure()), qPrintable(error.message()));
+        const QString shown = errorText(error);
+        QCOMPARE(shown, QStringLiteral("部品 libchimlark32-media.so を読み込めないため、ごみ箱に移せません"));
+        QVERIFY2(!shown.contains(MediaLoader::instance().failure()), qPrintable(shown));
     }
     QVERIFY(failed);
     QVERIFY(dir.exists(QStringLiteral("take 1.wav")));

@@ -38,7 +38,6 @@ public:
         throw CopyCancelled();
     }
     bool isSameFile(const QString&, const QString&) override { return false; }
-    void remove(const QString&) override {}
     void removePermanently(const QString&) override {}
     void rename(const QString&, const QString&) override {}
     int attributes(const QString&) override { return Normal; }

@@ -287,7 +287,9 @@ private slots:
         const QString path = f->dir.filePath(QStringLiteral("wave/a.wav"));
         setMode(path, 0444);
         GatedFileService& files = GatedFileService::insertInto(f->fakes->files);
-        files.refuseTrash = trashRefuses;
+        RefusingTrash& trash = RefusingTrash::insertInto(f->fakes->trash);
+        trash.unavailable = trashRefuses;
+        trash.failure = systemErrorText(EACCES);
         files.refuseRemove = systemErrorText(EACCES);
         f->fakes->messages.answers =
             trashRefuses

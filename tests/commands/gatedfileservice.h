@@ -4,6 +4,7 @@
 
 #include "commands/frmcopyprogress.h"
 #include "services/fileservice.h"
+#include "services/trash.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -42,14 +43,6 @@ public:
     {
         return m_real->isSameFile(first, second);
     }
-    void remove(const QString& path) override
-    {
-        if (refuseTrash)
-            throw TrashUnavailableError(QStringLiteral("the trash refuses it"));
-        if (!refuseRemove.isEmpty())
-            throw PlatformError(refuseRemove);
-        m_real->remove(path);
-    }
     void removePermanently(const QString& path) override
     {
         if (!refuseRemove.isEmpty())
@@ -68,10 +61,8 @@ public:
     std::atomic<bool> released{false}; //!< let a held copy go on
     std::atomic<bool> holding{false};  //!< a copy is held now
     std::atomic<int> copies{0};
-    //! Set: every removal fails with this text, as one the system refuses.
+    //! Set: every removal for good fails with this text, as one the system refuses.
     QString refuseRemove;
-    //! The move to the trash fails as a trash that cannot take the file.
-    bool refuseTrash = false;
 
 private:
     class Gate : public CopyProgress
@@ -106,6 +97,39 @@ private:
     };
 
     std::unique_ptr<FileService> m_real;
+};
+
+//! The real trash, made to refuse the file as the test asks.
+class RefusingTrash : public Trash
+{
+public:
+    explicit RefusingTrash(std::unique_ptr<Trash> real) : m_real(std::move(real)) {}
+
+    //! Puts it between the commands and the trash held in `slot`.
+    static RefusingTrash& insertInto(std::unique_ptr<Trash>& slot)
+    {
+        auto refusing = std::make_unique<RefusingTrash>(std::move(slot));
+        RefusingTrash& result = *refusing;
+        slot = std::move(refusing);
+        return result;
+    }
+
+    void moveToTrash(const QString& path) override
+    {
+        if (unavailable)
+            throw TrashUnavailableError(QStringLiteral("the trash refuses it"));
+        if (!failure.isEmpty())
+            throw PlatformError(failure);
+        m_real->moveToTrash(path);
+    }
+
+    //! The move fails as a trash that cannot take the file.
+    bool unavailable = false;
+    //! Set: the move fails with this text, as one the system refuses.
+    QString failure;
+
+private:
+    std::unique_ptr<Trash> m_real;
 };
 
 //! The copy's progress window, once it shows.

@@ -63,12 +63,13 @@ struct Run
 {
     Run(const TestDir& dir, WidgetBeepService& beep)
         : settings(dir.filePath(QStringLiteral("config"))), sound(beep),
-          window({settings, files, sound, help, messages, beep, pointer, volumes, facts},
+          window({settings, files, trash, sound, help, messages, beep, pointer, volumes, facts},
                  {dir.filePath(QStringLiteral("app")), QString()})
     {}
 
     IniSettingsStore settings;
-    PosixFileService files{moveToTrash};
+    PosixFileService files;
+    GioTrash trash;
     PulseSoundService sound;
     BrowserHelpService help;
     NoMessages messages;
@@ -257,8 +258,8 @@ void DesktopTest::dialogsFrameFollowsRules()
     if (dialog == QLatin1String("rename")) {
         auto* rename = new frmFileRename(m_dir->filePath(QStringLiteral("music")), QStringLiteral("a.wav"),
                                          run.window.fontUnits(),
-                                         {run.settings, run.files, run.sound, run.help, run.messages, *m_beep,
-                                          run.pointer, run.volumes, run.facts},
+                                         {run.settings, run.files, run.trash, run.sound, run.help,
+                                          run.messages, *m_beep, run.pointer, run.volumes, run.facts},
                                          &run.window);
         box.reset(rename);
         rule = QSize(
@@ -267,8 +268,8 @@ void DesktopTest::dialogsFrameFollowsRules()
             twips::toPixels(twips::Top(rename->cmdCancel()) + twips::Height(rename->cmdCancel()) + 2 * H));
     } else {
         auto* copy = new frmCopyDirectory(run.window.txtCopyDirectory(), run.window.fontUnits(),
-                                          {run.settings, run.files, run.sound, run.help, run.messages,
-                                           *m_beep, run.pointer, run.volumes, run.facts},
+                                          {run.settings, run.files, run.trash, run.sound, run.help,
+                                           run.messages, *m_beep, run.pointer, run.volumes, run.facts},
                                           &run.window);
         box.reset(copy);
         rule = QSize(twips::toPixels(twips::Left(copy->cmdCancel()) + twips::Width(copy->cmdCancel()) + W),

@@ -41,14 +41,14 @@ void FakePointer::SetBusyPointer(Shape shape)
 
 FakeServiceSet::FakeServiceSet(const QString& configDirectory)
     : settings(std::make_unique<IniSettingsStore>(configDirectory)),
-      files(std::make_unique<PosixFileService>(moveToTrash))
+      files(std::make_unique<PosixFileService>()), trash(std::make_unique<GioTrash>())
 {}
 
 FakeServiceSet::~FakeServiceSet() = default;
 
 Services FakeServiceSet::services()
 {
-    return Services{*settings, *files, sound, help, messages, beep, pointer, volumes, *facts};
+    return Services{*settings, *files, *trash, sound, help, messages, beep, pointer, volumes, *facts};
 }
 
 } // namespace chimlark::test

@@ -22,6 +22,7 @@
 namespace chimlark {
 class FileService;
 class SettingsStore;
+class Trash;
 } // namespace chimlark
 
 namespace chimlark::test {
@@ -116,7 +117,8 @@ public:
     QStringList unavailable;
 };
 
-//! Fakes for the services that reach the user, with the real file, settings and facts services.
+//! Fakes for the services that reach the user, with the real file, trash, settings and facts
+//! services.
 struct FakeServiceSet
 {
     explicit FakeServiceSet(const QString& configDirectory);
@@ -126,6 +128,8 @@ struct FakeServiceSet
 
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<FileService> files;
+    //! The real trash (the media module's), in the desktop's data directory the test gives.
+    std::unique_ptr<Trash> trash;
     FakeSound sound;
     FakeHelp help;
     FakeMessageBox messages;

@@ -4,7 +4,7 @@
 
 #include "core/platformerror.h"
 #include "filesizelimit.h"
-#include "media/trash.h"
+#include "filetesting.h"
 #include "testdir.h"
 #include "testmain.h"
 #include "unprivileged.h"
@@ -37,27 +37,24 @@
 #include <unistd.h>
 
 using namespace chimlark;
+using chimlark::test::childCannotSetUp;
+using chimlark::test::entriesOf;
+using chimlark::test::failureOf;
 using chimlark::test::FileSizeLimit;
+using chimlark::test::giveToNobody;
+using chimlark::test::inChild;
+using chimlark::test::mountLoopVolume;
+using chimlark::test::native;
+using chimlark::test::nobody;
+using chimlark::test::readFile;
 using chimlark::test::setMode;
 using chimlark::test::TestDir;
 using chimlark::test::Unprivileged;
+using chimlark::test::writeFile;
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
 const QString sameFileText = QStringLiteral("コピー元とコピー先が同じファイルです");
-
-//! The message of the PlatformError the operation throws; a null string when it succeeds.
-QString failureOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const PlatformError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 //! Records what a copy reports; asks it to stop once the given byte count is reached (never
 //! for a negative count).
@@ -119,22 +116,12 @@ PosixFileService::CopyMethod methodFor(bool kernelCopy)
     return kernelCopy ? PosixFileService::CopyMethod::Kernel : PosixFileService::CopyMethod::ReadWrite;
 }
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 struct stat statOf(const QString& path)
 {
     struct stat result = {};
     if (::stat(native(path).constData(), &result) != 0)
         qFatal("cannot stat %s", qPrintable(path));
     return result;
-}
-
-void giveToNobody(const QString& path)
-{
-    chimlark::test::giveToUnprivileged(path);
 }
 
 void setModificationTime(const QString& path, time_t seconds, long nanoseconds)
@@ -152,13 +139,6 @@ void linkOrDie(const QString& target, const QString& link, bool symbolic)
         qFatal("cannot link %s", qPrintable(link));
 }
 
-//! Every entry of the directory, hidden ones included: what a failed operation may leave behind.
-QStringList entriesOf(const QString& directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-}
-
 QByteArray patternBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -167,88 +147,11 @@ QByteArray patternBytes(qsizetype size)
     return bytes;
 }
 
-constexpr int childCannotSetUp = 77;
-constexpr int childTimedOut = -2;
-
-//! Runs work in a forked child, for what must not touch this process (a mount namespace, a
-//! permanent change of user, the trash, whose location GIO fixes at its first use); returns its
-//! exit code, or childTimedOut when it did not end within the deadline (it is killed then).
-int inChild(const std::function<int()>& work, int seconds = 20)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        qFatal("cannot fork");
-    if (pid == 0) {
-        int code = 100;
-        try {
-            code = work();
-        } catch (...) {
-            code = 101;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    for (int waited = 0;; waited += 10) {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (waited >= seconds * 1000) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return childTimedOut;
-        }
-        ::usleep(10 * 1000);
-    }
-}
-
-//! Runs a child whose work returns an empty text on success, else what went wrong; fails the test
-//! with that text, skips it with the text after "skip: ".
-#define CHECK_IN_CHILD(work)                                                                                 \
-    do {                                                                                                     \
-        int pipeEnds[2];                                                                                     \
-        QCOMPARE(::pipe(pipeEnds), 0);                                                                       \
-        const int code = inChild([&] {                                                                       \
-            ::close(pipeEnds[0]);                                                                            \
-            const QByteArray text = QString(work()).toUtf8();                                                \
-            ssize_t ignored = ::write(pipeEnds[1], text.constData(), size_t(text.size()));                   \
-            Q_UNUSED(ignored);                                                                               \
-            return text.isEmpty() ? 0 : text.startsWith("skip: ") ? childCannotSetUp : 1;                    \
-        });                                                                                                  \
-        ::close(pipeEnds[1]);                                                                                \
-        QByteArray reported;                                                                                 \
-        char buffer[4096];                                                                                   \
-        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)                           \
-            reported.append(buffer, got);                                                                    \
-        ::close(pipeEnds[0]);                                                                                \
-        if (code == childCannotSetUp)                                                                        \
-            QSKIP(reported.constData());                                                                     \
-        QVERIFY2(code != childTimedOut, "the operation did not end within its deadline");                    \
-        QVERIFY2(code == 0, reported.isEmpty() ? "the child failed" : reported.constData());                 \
-    } while (false)
-
 //! In a child: a private tmpfs mounted at the directory, gone when the child ends.
 bool mountPrivateTmpfs(const QString& directory, const char* options)
 {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("tmpfs", native(directory).constData(), "tmpfs", 0, options) == 0;
-}
-
-//! In a child: a fresh ext2 volume of the given size (no blocks reserved for root) loop-mounted at
-//! the directory in a private mount namespace; GIO takes tmpfs for a system volume without trash.
-QString mountLoopVolume(const QString& directory, int kibibytes, bool readOnly = false)
-{
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return QStringLiteral("skip: no private mount namespace here");
-    const QString image = directory + QStringLiteral(".img");
-    const QByteArray make = "truncate -s " + QByteArray::number(kibibytes) + "K '" + native(image) +
-                            "' && mkfs.ext2 -q -F -m 0 '" + native(image) + "' >/dev/null 2>&1";
-    if (std::system(make.constData()) != 0)
-        return QStringLiteral("skip: cannot make an ext2 volume (mkfs.ext2)");
-    const QByteArray mountCommand = "mount -o loop" + QByteArray(readOnly ? ",ro" : "") + " '" +
-                                    native(image) + "' '" + native(directory) + "' >/dev/null 2>&1";
-    if (std::system(mountCommand.constData()) != 0)
-        return QStringLiteral("skip: loop devices cannot be mounted here");
-    return {};
 }
 
 //! In a child: a fresh card volume ("exFAT", through FUSE as where the kernel has no driver, or
@@ -307,69 +210,6 @@ private:
     QByteArray m_loop;
     QByteArray m_mounted;
 };
-
-bool writeFile(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.flush();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-//! Empty when the record follows the desktop trash convention for the original path, else why not.
-QString checkTrashRecord(const QByteArray& record, const QByteArray& expectedPath)
-{
-    const QList<QByteArray> lines = record.split('\n');
-    if (lines.isEmpty() || lines.first() != "[Trash Info]")
-        return QStringLiteral("the record has no [Trash Info] group: ") + QString::fromUtf8(record);
-    QByteArray path;
-    bool dated = false;
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("Path="))
-            path = QByteArray::fromPercentEncoding(line.mid(5));
-        if (line.startsWith("DeletionDate=") &&
-            QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate).isValid())
-            dated = true;
-        // Only the escaped form may reach the file: a raw '%' or space is not a valid record.
-        if (line.startsWith("Path=") && (line.contains(' ') || line.contains('#')))
-            return QStringLiteral("Path is not escaped: ") + QString::fromUtf8(line);
-    }
-    if (path != expectedPath)
-        return QStringLiteral("Path %1 is not %2")
-            .arg(QString::fromUtf8(path), QString::fromUtf8(expectedPath));
-    if (!dated)
-        return QStringLiteral("no valid DeletionDate");
-    return {};
-}
-
-//! Bytes of n copies of a three-byte Japanese character and a suffix.
-QString japaneseName(int characters, const QString& suffix)
-{
-    return QString(characters, QChar(0x3042)) + suffix;
-}
-
-//! The failure a call throws, with whether the trash refused the file outright.
-struct Failure
-{
-    QString message;
-    bool trashUnavailable = false;
-};
-
-Failure failureKind(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const TrashUnavailableError& error) {
-        return {error.message(), true};
-    } catch (const PlatformError& error) {
-        return {error.message(), false};
-    }
-    return {};
-}
 
 } // namespace
 
@@ -430,17 +270,6 @@ private slots:
     void pathsHoldingANulNameNoFile_data();
     void pathsHoldingANulNameNoFile();
 
-    void removeMovesToTrash_data();
-    void removeMovesToTrash();
-    void removeTakesNamesAlreadyInTrash();
-    void removeOfNameTooLongForTrash_data();
-    void removeOfNameTooLongForTrash();
-    void removeOfMissingFileFails();
-    void removeRefusesDirectories();
-    void removeFailureKeepsFile_data();
-    void removeFailureKeepsFile();
-    void removeOnOtherVolume_data();
-    void removeOnOtherVolume();
     void removePermanently();
 
     void renameRenames_data();
@@ -465,7 +294,7 @@ private:
     QString trashDirectory() const { return m_dir->filePath(QStringLiteral("data/Trash")); }
 
     std::unique_ptr<TestDir> m_dir;
-    PosixFileService m_files{moveToTrash};
+    PosixFileService m_files;
 };
 
 void FileServiceTest::initTestCase()
@@ -562,7 +391,7 @@ void FileServiceTest::failedWriteKeepsDestination()
     const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(9 * 1024 * 1024));
     const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
 
-    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    PosixFileService files(methodFor(kernelCopy));
     QString failure;
     {
         FileSizeLimit fileSize{rlim_t(limit)};
@@ -661,7 +490,7 @@ void FileServiceTest::sourceChangedMidCopyFails()
         else
             file.write("changed");
     });
-    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    PosixFileService files(methodFor(kernelCopy));
     const QString failure =
         failureOf([&] { files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress); });
 
@@ -698,7 +527,7 @@ void FileServiceTest::copyKeepsHoles()
     const QString destination = m_dir->filePath(QStringLiteral("copies/take.wav"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    PosixFileService files(methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(qint64(statOf(destination).st_size), size);
@@ -778,7 +607,7 @@ void FileServiceTest::copyReportsProgress()
     m_dir->createDirectory(QStringLiteral("copies"));
 
     RecordingProgress progress;
-    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    PosixFileService files(methodFor(kernelCopy));
     QCOMPARE(failureOf([&] { files.copy(source, destination, &progress); }), QString());
 
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
@@ -824,7 +653,7 @@ void FileServiceTest::cancelledCopyLeavesNothing()
     const QStringList before = entriesOf(copies);
 
     RecordingProgress progress(stopAt);
-    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    PosixFileService files(methodFor(kernelCopy));
     QVERIFY_THROWS_EXCEPTION(
         CopyCancelled, files.copy(source, m_dir->filePath(QStringLiteral("copies/take.wav")), &progress));
 
@@ -1090,7 +919,7 @@ void FileServiceTest::copyOntoItselfOnCaseInsensitiveVolumeFails()
         if (!QFileInfo::exists(otherCase))
             return childCannotSetUp;
 
-        PosixFileService files(moveToTrash);
+        PosixFileService files;
         if (failureOf([&] { files.copy(file.fileName(), otherCase); }) != sameFileText)
             return 1;
         if (!file.open(QIODevice::ReadOnly) || file.readAll() != contents)
@@ -1300,7 +1129,7 @@ void FileServiceTest::killedCopyLeavesNothing()
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        PosixFileService files(moveToTrash, methodFor(kernelCopy));
+        PosixFileService files(methodFor(kernelCopy));
         CallbackProgress progress([](qint64 copied) {
             if (copied >= 9 * 1024 * 1024)
                 ::raise(SIGKILL);
@@ -1338,7 +1167,7 @@ void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
         if (writer < 0)
             return QStringLiteral("cannot fork");
         if (writer == 0) {
-            PosixFileService files(moveToTrash);
+            PosixFileService files;
             CallbackProgress progress([](qint64 copied) {
                 if (copied >= 9 * 1024 * 1024)
                     ::raise(SIGKILL);
@@ -1376,7 +1205,7 @@ void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
         if (otherBoot == killed || !writeFile(card + QLatin1Char('/') + otherBoot, "stale"))
             return QStringLiteral("cannot write ") + otherBoot;
 
-        PosixFileService files(moveToTrash);
+        PosixFileService files;
         const QString failure = failureOf([&] { files.copy(other, card + QStringLiteral("/other.wav")); });
         if (!failure.isNull())
             return QStringLiteral("the next copy failed: ") + failure;
@@ -1524,300 +1353,6 @@ void FileServiceTest::pathsHoldingANulNameNoFile()
     QCOMPARE(entriesOf(copies), QStringList());
     QCOMPARE(m_dir->contents(QStringLiteral("music/take.wav")), QByteArray("sound"));
     QVERIFY(statOf(path).st_mode & S_IWUSR);
-}
-
-void FileServiceTest::removeMovesToTrash_data()
-{
-    QTest::addColumn<QString>("name");
-
-    QTest::newRow("plain name") << QStringLiteral("take.wav");
-    QTest::newRow("Japanese name") << QStringLiteral("録音テスト.wav");
-    QTest::newRow("spaces and percent signs") << QStringLiteral("take 1%20 (final).wav");
-    QTest::newRow("percent, space and hash") << QStringLiteral("50% done #1.wav");
-    QTest::newRow("245 bytes") << japaneseName(80, QStringLiteral("abcde"));
-}
-
-// The data directory does not exist yet: the first delete makes the home trash itself.
-void FileServiceTest::removeMovesToTrash()
-{
-    QFETCH(QString, name);
-    const QString path = m_dir->createFile(QStringLiteral("music/") + name, "sound");
-
-    CHECK_IN_CHILD([&]() -> QString {
-        const Failure failure = failureKind([&] { m_files.remove(path); });
-        if (!failure.message.isNull())
-            return QStringLiteral("the delete failed: ") + failure.message;
-        if (QFileInfo::exists(path) || !entriesOf(m_dir->filePath(QStringLiteral("music"))).isEmpty())
-            return QStringLiteral("the file is still there");
-        if (readFile(trashDirectory() + QStringLiteral("/files/") + name) != "sound")
-            return QStringLiteral("the trash does not hold the file");
-        if (QFileInfo::exists(QStringLiteral("files/") + name))
-            return QStringLiteral("the file went under the working directory");
-        return checkTrashRecord(
-            readFile(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")),
-            native(path));
-    });
-}
-
-void FileServiceTest::removeTakesNamesAlreadyInTrash()
-{
-    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "first");
-
-    CHECK_IN_CHILD([&]() -> QString {
-        for (const QByteArray contents : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
-            if (!writeFile(path, contents))
-                return QStringLiteral("cannot write the file");
-            const Failure failure = failureKind([&] { m_files.remove(path); });
-            if (!failure.message.isNull())
-                return QStringLiteral("the delete failed: ") + failure.message;
-        }
-        const QStringList files = entriesOf(trashDirectory() + QStringLiteral("/files"));
-        if (files.size() != 3)
-            return QStringLiteral("the trash holds ") + files.join(QLatin1Char(','));
-        for (const QString& name : files) {
-            const QString problem = checkTrashRecord(
-                readFile(trashDirectory() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")),
-                native(path));
-            if (!problem.isEmpty())
-                return name + QStringLiteral(": ") + problem;
-        }
-        return {};
-    });
-}
-
-void FileServiceTest::removeOfNameTooLongForTrash_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("alreadyInTrash");
-    QTest::addColumn<bool>("refused"); // else trashed under a numbered name
-
-    QTest::newRow("246 bytes") << japaneseName(82, QString()) << false << true;
-    QTest::newRow("255 bytes") << japaneseName(85, QString()) << false << true;
-    QTest::newRow("247 bytes with an extension") << japaneseName(81, QStringLiteral(".wav")) << false << true;
-    QTest::newRow("241 bytes already in the trash")
-        << japaneseName(79, QStringLiteral(".wav")) << true << false;
-    QTest::newRow("244 bytes already in the trash")
-        << japaneseName(80, QStringLiteral(".wav")) << true << true;
-    QTest::newRow("245 bytes already in the trash")
-        << japaneseName(80, QStringLiteral(".abcd")) << true << true;
-}
-
-// The trash records such a name under the name plus ".trashinfo", past the 255-byte limit.
-void FileServiceTest::removeOfNameTooLongForTrash()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, alreadyInTrash);
-    QFETCH(bool, refused);
-    const QString path = m_dir->createFile(QStringLiteral("music/") + name, "sound");
-
-    CHECK_IN_CHILD([&]() -> QString {
-        if (alreadyInTrash) {
-            const Failure first = failureKind([&] { m_files.remove(path); });
-            if (!first.message.isNull())
-                return QStringLiteral("the first delete failed: ") + first.message;
-            if (!writeFile(path, "sound"))
-                return QStringLiteral("cannot write the file again");
-        }
-        const QStringList infoBefore = entriesOf(trashDirectory() + QStringLiteral("/info"));
-        const Failure failure = failureKind([&] { m_files.remove(path); });
-        if (!refused) {
-            if (!failure.message.isNull() || QFileInfo::exists(path))
-                return QStringLiteral("the delete failed: ") + failure.message;
-            for (const QString& record : entriesOf(trashDirectory() + QStringLiteral("/info"))) {
-                const QString problem = checkTrashRecord(
-                    readFile(trashDirectory() + QStringLiteral("/info/") + record), native(path));
-                if (!problem.isEmpty())
-                    return problem;
-            }
-            return entriesOf(trashDirectory() + QStringLiteral("/files")).size() == 2
-                       ? QString()
-                       : QStringLiteral("the trash does not hold both files");
-        }
-        if (failure.message.isEmpty() || !failure.trashUnavailable)
-            return QStringLiteral("not refused by the trash: ") + failure.message;
-        if (readFile(path) != "sound")
-            return QStringLiteral("the file is gone");
-        if (entriesOf(trashDirectory() + QStringLiteral("/info")) != infoBefore)
-            return QStringLiteral("a record was left behind");
-        return {};
-    });
-}
-
-void FileServiceTest::removeOfMissingFileFails()
-{
-    m_dir->createDirectory(QStringLiteral("music"));
-
-    QCOMPARE(failureOf([&] { m_files.remove(m_dir->filePath(QStringLiteral("music/take.wav"))); }),
-             systemErrorText(ENOENT));
-}
-
-void FileServiceTest::removeRefusesDirectories()
-{
-    const QString directory = m_dir->createDirectory(QStringLiteral("music/take.wav"));
-
-    QCOMPARE(failureOf([&] { m_files.remove(directory); }), systemErrorText(EISDIR));
-    QCOMPARE(failureOf([&] { m_files.removePermanently(directory); }), systemErrorText(EISDIR));
-    QVERIFY(QFileInfo(directory).isDir());
-}
-
-void FileServiceTest::removeFailureKeepsFile_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("errorNumber"); // the reason the message ends with
-
-    QTest::newRow("data directory is a file") << QStringLiteral("data is a file") << int(ENOTDIR);
-    QTest::newRow("file's directory not writable") << QStringLiteral("directory read-only") << int(EACCES);
-    QTest::newRow("home Trash/info not writable") << QStringLiteral("info read-only") << int(EACCES);
-    QTest::newRow("full disk (file size limit)") << QStringLiteral("file size limit") << int(EFBIG);
-}
-
-// A failure is a failure: not the question of deleting for good, and never a loop.
-void FileServiceTest::removeFailureKeepsFile()
-{
-    QFETCH(QString, fault);
-    QFETCH(int, errorNumber);
-    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
-    bool unprivileged = false;
-    if (fault == QStringLiteral("data is a file")) {
-        m_dir->createFile(QStringLiteral("data"), "a file where the data directory should be");
-    } else if (fault == QStringLiteral("directory read-only")) {
-        giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
-        setMode(m_dir->filePath(QStringLiteral("music")), 0555);
-        unprivileged = true;
-    } else if (fault == QStringLiteral("info read-only")) {
-        giveToNobody(m_dir->createDirectory(QStringLiteral("data")));
-        giveToNobody(m_dir->createDirectory(QStringLiteral("data/Trash")));
-        giveToNobody(m_dir->createDirectory(QStringLiteral("data/Trash/files")));
-        setMode(m_dir->createDirectory(QStringLiteral("data/Trash/info")), 0555);
-        giveToNobody(m_dir->filePath(QStringLiteral("music")));
-        giveToNobody(path);
-        unprivileged = true;
-    }
-
-    CHECK_IN_CHILD([&]() -> QString {
-        if (unprivileged && chimlark::test::runsAsRoot() && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-            return QStringLiteral("skip: cannot become nobody");
-        std::unique_ptr<FileSizeLimit> limit;
-        if (fault == QStringLiteral("file size limit"))
-            limit = std::make_unique<FileSizeLimit>(8);
-        const Failure failure = failureKind([&] { m_files.remove(path); });
-        limit.reset();
-        if (failure.message.isEmpty() || failure.trashUnavailable)
-            return QStringLiteral("not a plain failure: ") + failure.message;
-        if (!failure.message.contains(systemErrorText(errorNumber)))
-            return QStringLiteral("the message gives another reason: ") + failure.message;
-        if (readFile(path) != "sound")
-            return QStringLiteral("the file is not where it was");
-        if (!entriesOf(trashDirectory() + QStringLiteral("/files")).isEmpty() ||
-            !entriesOf(trashDirectory() + QStringLiteral("/info")).isEmpty())
-            return QStringLiteral("something was left in the trash");
-        if (QFileInfo::exists(QStringLiteral("files/take.wav")))
-            return QStringLiteral("the file went under the working directory");
-        return {};
-    });
-}
-
-void FileServiceTest::removeOnOtherVolume_data()
-{
-    QTest::addColumn<QString>("setup");
-
-    QTest::newRow("volume root writable: .Trash-<uid>") << QStringLiteral("own root");
-    QTest::newRow("shared .Trash/<uid>") << QStringLiteral("shared trash");
-    QTest::newRow("root not the user's, no trash") << QStringLiteral("foreign root");
-    QTest::newRow("read-only volume with .Trash-<uid>") << QStringLiteral("read-only");
-    QTest::newRow("read-only volume without a trash") << QStringLiteral("read-only bare");
-    QTest::newRow("full volume") << QStringLiteral("full");
-}
-
-// Away from the home trash the volume's own trash takes the file, or none does.
-void FileServiceTest::removeOnOtherVolume()
-{
-    QFETCH(QString, setup);
-    const QString volume = m_dir->createDirectory(QStringLiteral("volume"));
-    const QString path = volume + QStringLiteral("/music/50% done #1.wav");
-    const QByteArray uid = QByteArray::number(nobody);
-
-    CHECK_IN_CHILD([&]() -> QString {
-        const QString mounted = mountLoopVolume(volume, 1024);
-        if (!mounted.isEmpty())
-            return mounted;
-        const QByteArray root = native(volume);
-        if (::mkdir(root + "/music", 0755) != 0 || ::chown(root + "/music", nobody, nobody) != 0 ||
-            !writeFile(path, "sound") || ::chown(native(path).constData(), nobody, nobody) != 0)
-            return QStringLiteral("skip: cannot prepare the volume");
-        QByteArray trash;
-        if (setup == QStringLiteral("own root")) {
-            ::chmod(root.constData(), 01777);
-            trash = root + "/.Trash-" + uid;
-        } else if (setup == QStringLiteral("shared trash")) {
-            ::mkdir(root + "/.Trash", 01777);
-            ::chmod(root + "/.Trash", 01777);
-            trash = root + "/.Trash/" + uid;
-        } else if (setup == QStringLiteral("read-only")) {
-            trash = root + "/.Trash-" + uid;
-            if (::mkdir(trash.constData(), 0700) != 0 || ::mkdir(trash + "/files", 0700) != 0 ||
-                ::mkdir(trash + "/info", 0700) != 0 || ::chown(trash.constData(), nobody, nobody) != 0 ||
-                ::chown(trash + "/files", nobody, nobody) != 0 ||
-                ::chown(trash + "/info", nobody, nobody) != 0 ||
-                ::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                return QStringLiteral("skip: cannot make the volume read-only");
-        } else if (setup == QStringLiteral("read-only bare")) {
-            ::chmod(root.constData(), 01777);
-            if (::mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                return QStringLiteral("skip: cannot make the volume read-only");
-        } else if (setup == QStringLiteral("full")) {
-            ::chmod(root.constData(), 01777);
-            trash = root + "/.Trash-" + uid;
-            if (::mkdir(trash.constData(), 0700) != 0 || ::mkdir(trash + "/files", 0700) != 0 ||
-                ::mkdir(trash + "/info", 0700) != 0 || ::chown(trash.constData(), nobody, nobody) != 0 ||
-                ::chown(trash + "/files", nobody, nobody) != 0 ||
-                ::chown(trash + "/info", nobody, nobody) != 0)
-                return QStringLiteral("skip: cannot prepare the trash");
-            QFile filler(volume + QStringLiteral("/filler"));
-            filler.open(QIODevice::WriteOnly);
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-            filler.close();
-            for (int i = 0; i < 1000; ++i) // the last free inodes and directory blocks too
-                if (!writeFile(volume + QStringLiteral("/fill%1").arg(i), QByteArray()))
-                    break;
-        }
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            return QStringLiteral("skip: cannot become nobody");
-
-        const Failure failure = failureKind([&] { m_files.remove(path); });
-        const bool takes = setup == QStringLiteral("own root") || setup == QStringLiteral("shared trash");
-        if (takes) {
-            if (!failure.message.isNull())
-                return QStringLiteral("the delete failed: ") + failure.message;
-            if (QFileInfo::exists(path) ||
-                readFile(QFile::decodeName(trash + "/files/50% done #1.wav")) != "sound")
-                return QStringLiteral("the volume's trash does not hold the file");
-            if (!entriesOf(m_dir->filePath(QStringLiteral("data/Trash/files"))).isEmpty())
-                return QStringLiteral("the file went to the home trash");
-            // On a volume the record names the file relative to the volume's top directory.
-            return checkTrashRecord(readFile(QFile::decodeName(trash + "/info/50% done #1.wav.trashinfo")),
-                                    "music/50% done #1.wav");
-        }
-        if (failure.message.isEmpty())
-            return QStringLiteral("the delete reported success");
-        if (failure.trashUnavailable != (setup == QStringLiteral("foreign root")))
-            return QStringLiteral("the wrong kind of failure: ") + failure.message;
-        // Deleting for good could not work there either: the failure is the volume's own.
-        if (setup.startsWith(QStringLiteral("read-only")) &&
-            !failure.message.contains(systemErrorText(EROFS)))
-            return QStringLiteral("the message gives another reason: ") + failure.message;
-        if (readFile(path) != "sound")
-            return QStringLiteral("the file is not where it was");
-        if (!trash.isEmpty() && (!entriesOf(QFile::decodeName(trash + "/files")).isEmpty() ||
-                                 !entriesOf(QFile::decodeName(trash + "/info")).isEmpty()))
-            return QStringLiteral("something was left in the trash");
-        if (setup == QStringLiteral("foreign root") &&
-            entriesOf(volume) != QStringList{QStringLiteral("lost+found"), QStringLiteral("music")})
-            return QStringLiteral("the volume was changed: ") + entriesOf(volume).join(QLatin1Char(','));
-        return {};
-    });
 }
 
 void FileServiceTest::removePermanently()
