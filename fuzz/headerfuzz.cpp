@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             header->maxFrames() > 2 * std::int64_t(size) + 2)
             std::abort();
     }
-    if (chimlark::waveFormatSummary(file.path()).isEmpty())
+    // Whatever the header claims, a format comes with the figures its words need.
+    if (const auto format = chimlark::waveFormat(file.path());
+        format && (format->sampleRate <= 0 || format->channels <= 0 || !(format->seconds >= 0)))
         std::abort();
     return 0;
 }

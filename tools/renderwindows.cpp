@@ -39,7 +39,7 @@ public:
 class NoFacts : public chimlark::FileFacts
 {
 public:
-    QStringList describe(const QString&) override { return {}; }
+    chimlark::FileDescription describe(const QString&) override { return {}; }
 };
 
 class NoHelp : public chimlark::HelpService

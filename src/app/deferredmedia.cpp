@@ -187,13 +187,13 @@ void DeferredSoundService::prepare()
     real();
 }
 
-QStringList DeferredFileFacts::describe(const QString& path)
+FileDescription DeferredFileFacts::describe(const QString& path)
 {
     if (!m_real) {
         if (const MediaModule* module = MediaLoader::instance().module())
             m_real = module->makeFacts();
     }
-    return m_real ? m_real->describe(path) : QStringList();
+    return m_real ? m_real->describe(path) : FileDescription();
 }
 
 void DeferredTrash::moveToTrash(const QString& path)

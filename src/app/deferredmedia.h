@@ -77,7 +77,7 @@ private:
 class DeferredFileFacts : public FileFacts
 {
 public:
-    QStringList describe(const QString& path) override;
+    FileDescription describe(const QString& path) override;
 
 private:
     std::unique_ptr<FileFacts> m_real;

@@ -4,64 +4,52 @@
 
 #include "decoder/wavedecoder.h"
 
-#include <QStringList>
-
 #include <sndfile.h>
 
 namespace chimlark {
 
 namespace {
 
-//! The size of one sample as the file stores it, with its kind where "bit" alone would mislead.
-QString sampleText(int format)
+SoundFormat::Sample sampleOf(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
-        return QStringLiteral("8 bit");
+        return SoundFormat::Sample::Pcm8;
     case SF_FORMAT_PCM_16:
-        return QStringLiteral("16 bit");
+        return SoundFormat::Sample::Pcm16;
     case SF_FORMAT_PCM_24:
-        return QStringLiteral("24 bit");
+        return SoundFormat::Sample::Pcm24;
     case SF_FORMAT_PCM_32:
-        return QStringLiteral("32 bit");
+        return SoundFormat::Sample::Pcm32;
     case SF_FORMAT_FLOAT:
-        return QStringLiteral("32 bit float");
+        return SoundFormat::Sample::Float32;
     case SF_FORMAT_DOUBLE:
-        return QStringLiteral("64 bit float");
+        return SoundFormat::Sample::Float64;
     case SF_FORMAT_ULAW:
-        return QStringLiteral("8 bit μ-law");
+        return SoundFormat::Sample::MuLaw;
     case SF_FORMAT_ALAW:
-        return QStringLiteral("8 bit A-law");
+        return SoundFormat::Sample::ALaw;
     case SF_FORMAT_IMA_ADPCM:
-        return QStringLiteral("4 bit IMA ADPCM");
+        return SoundFormat::Sample::ImaAdpcm;
     case SF_FORMAT_MS_ADPCM:
-        return QStringLiteral("4 bit MS ADPCM");
+        return SoundFormat::Sample::MsAdpcm;
     default:
-        return {};
+        return SoundFormat::Sample::Other;
     }
 }
 
 } // namespace
 
-QString unplayableFormatText()
-{
-    return QStringLiteral("再生できない形式");
-}
-
-QString waveFormatSummary(const QString& path)
+std::optional<SoundFormat> waveFormat(const QString& path)
 {
     WaveDecoder decoder;
     if (!decoder.open(path))
-        return unplayableFormatText();
-    const double seconds = double(decoder.frames()) / decoder.sampleRate();
-    QStringList parts{QStringLiteral("%1 秒").arg(seconds, 0, 'f', 2),
-                      QStringLiteral("%1 Hz").arg(decoder.sampleRate())};
-    const QString sample = sampleText(decoder.format());
-    if (!sample.isEmpty())
-        parts.append(sample);
-    parts.append(QStringLiteral("%1 ch").arg(decoder.channels()));
-    return parts.join(QStringLiteral(" / "));
+        return std::nullopt;
+    return SoundFormat{.seconds = double(decoder.frames()) / decoder.sampleRate(),
+                       .sampleRate = decoder.sampleRate(),
+                       .sample = sampleOf(decoder.format()),
+                       .channels = decoder.channels()};
 }
 
 } // namespace chimlark

@@ -86,6 +86,53 @@ void logStoppedOpen(const char* step, const PlatformError& error, FileListBox& f
         qCWarning(chimlarkWindow, "%s stopped short: %s", step, qUtf8Printable(errorText(error)));
 }
 
+QString sampleText(SoundFormat::Sample sample)
+{
+    using Sample = SoundFormat::Sample;
+    switch (sample) {
+    case Sample::Other:
+        break;
+    case Sample::Pcm8:
+        return mainwindow_texts::Pcm8.toString();
+    case Sample::Pcm16:
+        return mainwindow_texts::Pcm16.toString();
+    case Sample::Pcm24:
+        return mainwindow_texts::Pcm24.toString();
+    case Sample::Pcm32:
+        return mainwindow_texts::Pcm32.toString();
+    case Sample::Float32:
+        return mainwindow_texts::Float32.toString();
+    case Sample::Float64:
+        return mainwindow_texts::Float64.toString();
+    case Sample::MuLaw:
+        return mainwindow_texts::MuLaw.toString();
+    case Sample::ALaw:
+        return mainwindow_texts::ALaw.toString();
+    case Sample::ImaAdpcm:
+        return mainwindow_texts::ImaAdpcm.toString();
+    case Sample::MsAdpcm:
+        return mainwindow_texts::MsAdpcm.toString();
+    }
+    return {};
+}
+
+//! The lines a hovered file's tooltip shows below its name: none where nothing is known of it.
+QStringList factLines(const FileDescription& description)
+{
+    if (!description.known)
+        return {};
+    if (!description.format)
+        return {mainwindow_texts::Unplayable.toString()};
+    const SoundFormat& format = *description.format;
+    QStringList parts{mainwindow_texts::Seconds.toString().arg(format.seconds, 0, 'f', 2),
+                      mainwindow_texts::SampleRate.toString().arg(format.sampleRate)};
+    // A kind without a name is left out rather than guessed.
+    if (const QString sample = sampleText(format.sample); !sample.isEmpty())
+        parts.append(sample);
+    parts.append(mainwindow_texts::Channels.toString().arg(format.channels));
+    return {parts.join(mainwindow_texts::FormatSeparator)};
+}
+
 } // namespace
 
 frmChimlark32::frmChimlark32(Services services, ApplicationInfo application, QWidget* parent)
@@ -155,7 +202,7 @@ void frmChimlark32::createControls()
     // hovered.
     m_filWave->setToolTipProvider([this](const QString& name) {
         return (QStringList{displayFileName(name)} +
-                m_services.facts.describe(JoinPath(m_filWave->Path(), name)))
+                factLines(m_services.facts.describe(JoinPath(m_filWave->Path(), name))))
             .join(QLatin1Char('\n'));
     });
     m_cmdWave = new CommandButton(d.caption(u"cmdWave"_s), m_fraWaveDirectory);

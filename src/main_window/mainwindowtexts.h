@@ -5,7 +5,7 @@
 #include <QStringView>
 
 //! The main window's texts: captions in the design table's order, the names and descriptions
-//! assistive technology reads, then its message.
+//! assistive technology reads, its message, then the words of a hovered file's facts.
 namespace chimlark::mainwindow_texts {
 
 inline constexpr QStringView Caption = u"Chimlark32:ＷＡＶＥファイルをどんどん聞く";
@@ -39,5 +39,22 @@ inline constexpr QStringView PreviousFileName = u"前のファイル";
 inline constexpr QStringView NextFileName = u"次のファイル";
 inline constexpr QStringView NoFileSelected = u"Ｗａｖｅファイルが選択されていません";
 inline constexpr QStringView NoFileSelectedTitle = u"Chimlark：ＷＡＶＥファイルの選択";
+//! A hovered file's format, below its name: "1.25 秒 / 44100 Hz / 16 bit / 2 ch".
+inline constexpr QStringView Seconds = u"%1 秒";
+inline constexpr QStringView SampleRate = u"%1 Hz";
+inline constexpr QStringView Pcm8 = u"8 bit";
+inline constexpr QStringView Pcm16 = u"16 bit";
+inline constexpr QStringView Pcm24 = u"24 bit";
+inline constexpr QStringView Pcm32 = u"32 bit";
+inline constexpr QStringView Float32 = u"32 bit float";
+inline constexpr QStringView Float64 = u"64 bit float";
+inline constexpr QStringView MuLaw = u"8 bit μ-law";
+inline constexpr QStringView ALaw = u"8 bit A-law";
+inline constexpr QStringView ImaAdpcm = u"4 bit IMA ADPCM";
+inline constexpr QStringView MsAdpcm = u"4 bit MS ADPCM";
+inline constexpr QStringView Channels = u"%1 ch";
+inline constexpr QStringView FormatSeparator = u" / ";
+//! In place of the format of a file that cannot be played.
+inline constexpr QStringView Unplayable = u"再生できない形式";
 
 } // namespace chimlark::mainwindow_texts

@@ -6,9 +6,9 @@
 
 namespace chimlark {
 
-QStringList WaveFileFacts::describe(const QString& path)
+FileDescription WaveFileFacts::describe(const QString& path)
 {
-    return {waveFormatSummary(path)};
+    return {.known = true, .format = waveFormat(path)};
 }
 
 } // namespace chimlark

@@ -10,7 +10,7 @@ namespace chimlark {
 class WaveFileFacts : public FileFacts
 {
 public:
-    QStringList describe(const QString& path) override;
+    FileDescription describe(const QString& path) override;
 };
 
 } // namespace chimlark

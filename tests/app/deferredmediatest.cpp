@@ -58,7 +58,7 @@ void DeferredMediaTest::withoutTheModuleAFileIsUnplayable()
     sound.play(file);
     QCOMPARE(beep.count, 1);
     // Nothing is told of it, so that the list shows the name alone.
-    QCOMPARE(DeferredFileFacts().describe(file), QStringList());
+    QVERIFY(!DeferredFileFacts().describe(file).known);
     QVERIFY(!MediaLoader::instance().failure().isEmpty());
 }
 

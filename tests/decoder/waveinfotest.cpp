@@ -7,10 +7,40 @@
 
 #include <QTest>
 
+#include <optional>
+
 #include <sndfile.h>
 
 using namespace chimlark;
 using namespace chimlark::test;
+using Sample = SoundFormat::Sample;
+
+namespace {
+
+const std::optional<SoundFormat> Unplayable;
+
+std::optional<SoundFormat> playable(double seconds, int sampleRate, Sample sample, int channels)
+{
+    return SoundFormat{.seconds = seconds, .sampleRate = sampleRate, .sample = sample, .channels = channels};
+}
+
+} // namespace
+
+namespace chimlark {
+
+// For a failing comparison's message.
+char* toString(const std::optional<SoundFormat>& format)
+{
+    if (!format)
+        return qstrdup("unplayable");
+    return qstrdup(qPrintable(QStringLiteral("%1 s, %2 Hz, sample kind %3, %4 channels")
+                                  .arg(format->seconds, 0, 'g', 17)
+                                  .arg(format->sampleRate)
+                                  .arg(int(format->sample))
+                                  .arg(format->channels)));
+}
+
+} // namespace chimlark
 
 class WaveInfoTest : public QObject
 {
@@ -32,28 +62,29 @@ void WaveInfoTest::summary_data()
     QTest::addColumn<int>("sampleRate");
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("frames");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<std::optional<SoundFormat>>("expected");
 
     QTest::newRow("16 bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2 << 55125
-                                   << QStringLiteral("1.25 秒 / 44100 Hz / 16 bit / 2 ch");
+                                   << playable(1.25, 44100, Sample::Pcm16, 2);
     QTest::newRow("8 bit mono") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 8000 << 1 << 4000
-                                << QStringLiteral("0.50 秒 / 8000 Hz / 8 bit / 1 ch");
+                                << playable(0.5, 8000, Sample::Pcm8, 1);
     QTest::newRow("24 bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 96000 << 2 << 960
-                            << QStringLiteral("0.01 秒 / 96000 Hz / 24 bit / 2 ch");
+                            << playable(0.01, 96000, Sample::Pcm24, 2);
     QTest::newRow("32 bit extensible") << (SF_FORMAT_WAVEX | SF_FORMAT_PCM_32) << 48000 << 6 << 72000
-                                       << QStringLiteral("1.50 秒 / 48000 Hz / 32 bit / 6 ch");
+                                       << playable(1.5, 48000, Sample::Pcm32, 6);
     QTest::newRow("float") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000 << 1 << 12000
-                           << QStringLiteral("0.25 秒 / 48000 Hz / 32 bit float / 1 ch");
+                           << playable(0.25, 48000, Sample::Float32, 1);
     QTest::newRow("double") << (SF_FORMAT_WAV | SF_FORMAT_DOUBLE) << 44100 << 1 << 4410
-                            << QStringLiteral("0.10 秒 / 44100 Hz / 64 bit float / 1 ch");
+                            << playable(0.1, 44100, Sample::Float64, 1);
     QTest::newRow("u-law") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 8000 << 1 << 16000
-                           << QStringLiteral("2.00 秒 / 8000 Hz / 8 bit μ-law / 1 ch");
+                           << playable(2.0, 8000, Sample::MuLaw, 1);
     QTest::newRow("A-law") << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 8000 << 1 << 8000
-                           << QStringLiteral("1.00 秒 / 8000 Hz / 8 bit A-law / 1 ch");
+                           << playable(1.0, 8000, Sample::ALaw, 1);
+    // Written in whole blocks of 1017 frames: 22 of them.
     QTest::newRow("IMA ADPCM") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 1 << 505 * 44
-                               << QStringLiteral("1.01 秒 / 22050 Hz / 4 bit IMA ADPCM / 1 ch");
+                               << playable(22 * 1017 / 22050.0, 22050, Sample::ImaAdpcm, 1);
     QTest::newRow("no samples") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0
-                                << QStringLiteral("0.00 秒 / 44100 Hz / 16 bit / 1 ch");
+                                << playable(0.0, 44100, Sample::Pcm16, 1);
 }
 
 void WaveInfoTest::summary()
@@ -62,12 +93,12 @@ void WaveInfoTest::summary()
     QFETCH(int, sampleRate);
     QFETCH(int, channels);
     QFETCH(int, frames);
-    QFETCH(QString, expected);
+    QFETCH(std::optional<SoundFormat>, expected);
 
     TestDir dir;
     const QString path = dir.filePath(QStringLiteral("音声 ß.wav"));
     writeTone(path, format, sampleRate, channels, frames, 440);
-    QCOMPARE(waveFormatSummary(path), expected);
+    QCOMPARE(waveFormat(path), expected);
 }
 
 void WaveInfoTest::unreadable_data()
@@ -94,8 +125,7 @@ void WaveInfoTest::unreadable()
         QVERIFY(makeFifo(path));
         watchdog = std::make_unique<FifoWatchdog>(path);
     }
-    QCOMPARE(waveFormatSummary(path), QStringLiteral("再生できない形式"));
-    QCOMPARE(unplayableFormatText(), QStringLiteral("再生できない形式"));
+    QCOMPARE(waveFormat(path), Unplayable);
 }
 
 // Lengths past 2^31 frames and 4 GB of data come out right, without decoding them.
@@ -105,34 +135,34 @@ void WaveInfoTest::longFileFromItsHeader()
     const QString path = dir.filePath(QStringLiteral("long.wav"));
     // 6 hours 40 minutes of 16-bit stereo at 48 kHz: 1.152e9 frames, 4.6 GB.
     writeSparseWave(path, std::int64_t(24000) * 48000 * 4, 48000, 2, 0, 440);
-    QCOMPARE(waveFormatSummary(path), QStringLiteral("24000.00 秒 / 48000 Hz / 16 bit / 2 ch"));
+    QCOMPARE(waveFormat(path), playable(24000.0, 48000, Sample::Pcm16, 2));
 }
 
 void WaveInfoTest::lengthFromTheBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<std::optional<SoundFormat>>("expected");
 
     const QByteArray samples(8000, '\x10');
     // libsndfile counts a Wave64 chunk's padding as frames.
     QTest::newRow("Wave64 with padding")
         << wave64File(1, 1, 100, 1, 8, {}, 97, QByteArray(97, '\x10') + QByteArray(7, '\0'))
-        << QStringLiteral("0.97 秒 / 100 Hz / 8 bit / 1 ch");
-    QTest::newRow("Wave64 claiming 4 GB") << wave64File(1, 1, 8000, 1, 8, {}, 0x100000108ull, samples)
-                                          << QStringLiteral("1.00 秒 / 8000 Hz / 8 bit / 1 ch");
-    // Once "2643056.96 秒" for 220 bytes of GSM 6.10, which is not decoded.
+        << playable(0.97, 100, Sample::Pcm8, 1);
+    QTest::newRow("Wave64 claiming 4 GB")
+        << wave64File(1, 1, 8000, 1, 8, {}, 0x100000108ull, samples) << playable(1.0, 8000, Sample::Pcm8, 1);
+    // Once shown as 2643056.96 s for 220 bytes of GSM 6.10, which is not decoded.
     QTest::newRow("GSM 6.10 in Wave64") << wave64File(0x31, 1, 8000, 65, 0, QByteArray("\x02\x00\x40\x01", 4),
                                                       0x100000108ull, QByteArray(108, '\x55'))
-                                        << QStringLiteral("再生できない形式");
+                                        << Unplayable;
 }
 
 // The length shown is what the file's bytes hold, whatever its header claims.
 void WaveInfoTest::lengthFromTheBytes()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, expected);
+    QFETCH(std::optional<SoundFormat>, expected);
     TestDir dir;
-    QCOMPARE(waveFormatSummary(dir.createFile(QStringLiteral("x.wav"), bytes)), expected);
+    QCOMPARE(waveFormat(dir.createFile(QStringLiteral("x.wav"), bytes)), expected);
 }
 
 CHIMLARK_CORE_TEST_MAIN(WaveInfoTest)

@@ -50,8 +50,8 @@ private slots:
     void focusStaysWhereTheUserPutIt();
     void pathIsJoinedWithOneSeparator_data();
     void hoveredEntryShowsItsFormat();
-    void hoveredEntryShowsEachFactOnALine_data();
-    void hoveredEntryShowsEachFactOnALine();
+    void hoveredEntryWordsItsFacts_data();
+    void hoveredEntryWordsItsFacts();
     void pathIsJoinedWithOneSeparator();
 
 private:
@@ -323,20 +323,53 @@ void PlaybackTest::hoveredEntryShowsItsFormat()
              QStringLiteral("broken.wav\n再生できない形式"));
 }
 
-void PlaybackTest::hoveredEntryShowsEachFactOnALine_data()
+void PlaybackTest::hoveredEntryWordsItsFacts_data()
 {
-    QTest::addColumn<QStringList>("facts");
+    using Sample = SoundFormat::Sample;
+    const auto format = [](double seconds, int sampleRate, Sample sample, int channels) {
+        return FileDescription{
+            .known = true,
+            .format = SoundFormat{
+                .seconds = seconds, .sampleRate = sampleRate, .sample = sample, .channels = channels}};
+    };
+    QTest::addColumn<FileDescription>("facts");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("none") << QStringList() << QStringLiteral("a.wav");
-    QTest::newRow("one") << QStringList{QStringLiteral("1.00 秒")} << QStringLiteral("a.wav\n1.00 秒");
-    QTest::newRow("two") << QStringList{QStringLiteral("1.00 秒"), QStringLiteral("16 KB")}
-                         << QStringLiteral("a.wav\n1.00 秒\n16 KB");
+
+    QTest::newRow("nothing known") << FileDescription() << QStringLiteral("a.wav");
+    QTest::newRow("unplayable") << FileDescription{.known = true, .format = std::nullopt}
+                                << QStringLiteral("a.wav\n再生できない形式");
+    QTest::newRow("16 bit stereo") << format(1.25, 44100, Sample::Pcm16, 2)
+                                   << QStringLiteral("a.wav\n1.25 秒 / 44100 Hz / 16 bit / 2 ch");
+    QTest::newRow("8 bit mono") << format(0.5, 8000, Sample::Pcm8, 1)
+                                << QStringLiteral("a.wav\n0.50 秒 / 8000 Hz / 8 bit / 1 ch");
+    QTest::newRow("24 bit") << format(0.01, 96000, Sample::Pcm24, 2)
+                            << QStringLiteral("a.wav\n0.01 秒 / 96000 Hz / 24 bit / 2 ch");
+    QTest::newRow("32 bit") << format(1.5, 48000, Sample::Pcm32, 6)
+                            << QStringLiteral("a.wav\n1.50 秒 / 48000 Hz / 32 bit / 6 ch");
+    QTest::newRow("float") << format(0.25, 48000, Sample::Float32, 1)
+                           << QStringLiteral("a.wav\n0.25 秒 / 48000 Hz / 32 bit float / 1 ch");
+    QTest::newRow("double") << format(0.1, 44100, Sample::Float64, 1)
+                            << QStringLiteral("a.wav\n0.10 秒 / 44100 Hz / 64 bit float / 1 ch");
+    QTest::newRow("u-law") << format(2.0, 8000, Sample::MuLaw, 1)
+                           << QStringLiteral("a.wav\n2.00 秒 / 8000 Hz / 8 bit μ-law / 1 ch");
+    QTest::newRow("A-law") << format(1.0, 8000, Sample::ALaw, 1)
+                           << QStringLiteral("a.wav\n1.00 秒 / 8000 Hz / 8 bit A-law / 1 ch");
+    QTest::newRow("IMA ADPCM") << format(1.0077, 22050, Sample::ImaAdpcm, 1)
+                               << QStringLiteral("a.wav\n1.01 秒 / 22050 Hz / 4 bit IMA ADPCM / 1 ch");
+    QTest::newRow("MS ADPCM") << format(0.5, 11025, Sample::MsAdpcm, 2)
+                              << QStringLiteral("a.wav\n0.50 秒 / 11025 Hz / 4 bit MS ADPCM / 2 ch");
+    QTest::newRow("a kind without a name")
+        << format(1.0, 8000, Sample::Other, 1) << QStringLiteral("a.wav\n1.00 秒 / 8000 Hz / 1 ch");
+    QTest::newRow("no samples") << format(0.0, 44100, Sample::Pcm16, 1)
+                                << QStringLiteral("a.wav\n0.00 秒 / 44100 Hz / 16 bit / 1 ch");
+    QTest::newRow("hours") << format(24000.0, 48000, Sample::Pcm16, 2)
+                           << QStringLiteral("a.wav\n24000.00 秒 / 48000 Hz / 16 bit / 2 ch");
 }
 
-// The name, then one line per fact the facts service tells of the hovered file, and nothing else.
-void PlaybackTest::hoveredEntryShowsEachFactOnALine()
+// The name, then the facts the facts service tells of the hovered file, in the window's words.
+void PlaybackTest::hoveredEntryWordsItsFacts()
 {
-    QFETCH(QStringList, facts);
+    QFETCH(FileDescription, facts);
     QFETCH(QString, expected);
     FakeFacts fake;
     fake.facts = facts;

@@ -44,13 +44,13 @@ public:
 class FakeFacts : public FileFacts
 {
 public:
-    QStringList describe(const QString& path) override
+    FileDescription describe(const QString& path) override
     {
         asked.append(path);
         return facts;
     }
 
-    QStringList facts;
+    FileDescription facts;
     QStringList asked;
 };
 
