@@ -125,6 +125,7 @@ private slots:
     void removeOfNameTooLongForTrash_data();
     void removeOfNameTooLongForTrash();
     void removeOfMissingFileFails();
+    void removeOfPathHoldingANulFails();
     void removeRefusesDirectories();
     void removeFailureKeepsFile_data();
     void removeFailureKeepsFile();
@@ -308,6 +309,17 @@ void TrashTest::removeOfMissingFileFails()
 
     QCOMPARE(failureOf([&] { m_trash.moveToTrash(m_dir->filePath(QStringLiteral("music/take.wav"))); }),
              systemErrorText(ENOENT));
+}
+
+// The system would see only what comes before the NUL: here, the file itself.
+void TrashTest::removeOfPathHoldingANulFails()
+{
+    const QString path = m_dir->createFile(QStringLiteral("music/take.wav"), "sound");
+    const QString withNul = path + QChar(u'\0') + QStringLiteral(".wav");
+
+    QCOMPARE(failureOf([&] { m_trash.moveToTrash(withNul); }), systemErrorText(ENOENT));
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("music"))), QStringList{QStringLiteral("take.wav")});
+    QVERIFY(!QFileInfo::exists(trashDirectory()));
 }
 
 void TrashTest::removeRefusesDirectories()
