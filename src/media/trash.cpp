@@ -203,7 +203,7 @@ void GioTrash::moveToTrash(const QString& path)
         secureTrashed(original, trashed);
         return;
     }
-    // A trash this room does not know of: at least both volumes are flushed.
+    // A trash not found where the convention puts one: at least both volumes are flushed.
     Descriptor here(::open(parentDirectory(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (here.get() >= 0)
         ::syncfs(here.get());
