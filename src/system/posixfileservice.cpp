@@ -512,6 +512,9 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
 
     // Past this point a stop would leave the file half old, half new: it runs to the end.
     ProgressReport report(progress, sourceStat.st_size, false);
+    // The last moment the old contents can be kept: a source changed since it was opened is seen
+    // here, not only once it has been written over them.
+    checkSourceUnchanged(in, sourceStat, sourceStat.st_size);
     // Every byte written, holes too: the old contents are still where the source has holes.
     const off_t written = copyContents(in, out.get(), sourceStat.st_size, method, false, report);
     if (::ftruncate(out.get(), written) != 0)
