@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -236,7 +237,10 @@ void NaturalOrderTest::largeListsSortedWhereNoThreadStarts()
         pthread_attr_t attributes;
         ::pthread_attr_init(&attributes);
         ::pthread_attr_setstacksize(&attributes, size_t(1) << 30);
-        const rlimit limit{addressSpaceInUse() + (rlim_t(256) << 20), RLIM_INFINITY};
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(NoLimit);
+        limit.rlim_cur = std::min(limit.rlim_max, addressSpaceInUse() + (rlim_t(256) << 20));
         if (::pthread_setattr_default_np(&attributes) != 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(NoLimit);
         try {
