@@ -6,7 +6,7 @@
 // and the room it takes; then the longest event-loop stall while the real main window's copy
 // command copies the big file with its progress window.
 //
-//   copy_bench [directory] [megabytes] [pairs] [label]
+//   copy_bench [directory] [megabytes] [rounds] [label]
 //
 // The directory (default: the current one) must hold twice the file and a gigabyte; otherwise the
 // benchmark says so and skips. bench/run-copy-bench.sh runs it on each kind of disk.
@@ -199,11 +199,16 @@ int main(int argc, char** argv)
             "(kernel copy %.3f s, read/write loop %.3f s)\n",
             label.c_str(), pair + 1, times[0], times[1], times[2], ratios.back(), kernel.back(), loop.back());
     }
+    // The faster cp is the one whose median is lower. Taking each round's faster of the two would
+    // set the service against the luckier of two draws: where all three copy alike, that alone
+    // puts the ratio a few percent above 1.
+    const double fasterCp = std::min(median(never), median(automatic));
     std::printf(
-        "[%s] median: service %.3f s, cp never %.3f s, cp auto %.3f s; ratio to the faster cp: median "
-        "%.2f, worst %.2f (goal at most 1.0); kernel copy %.3f s, read/write loop %.3f s\n",
-        label.c_str(), median(service), median(never), median(automatic), median(ratios),
-        *std::max_element(ratios.begin(), ratios.end()), median(kernel), median(loop));
+        "[%s] median: service %.3f s, cp never %.3f s, cp auto %.3f s; ratio to the faster cp %.2f (goal "
+        "at most 1.0); against each round's faster: median %.2f, worst %.2f; kernel copy %.3f s, "
+        "read/write loop %.3f s\n",
+        label.c_str(), median(service), median(never), median(automatic), median(service) / fasterCp,
+        median(ratios), *std::max_element(ratios.begin(), ratios.end()), median(kernel), median(loop));
     std::fflush(stdout);
 
     // Holes: a 1 GiB file holding 1 MiB of sound at its start, the rest never written.

@@ -6,7 +6,8 @@
 # XFS with reflink (xfsprogs, installed here if scripts/install-deps.sh has not). Needs root for the mounts; a disk that
 # cannot be had is reported and skipped.
 # Build directory: build/ or $CHIMLARK_BUILD_DIR. Arguments: the work folder (default /var/tmp),
-# megabytes (2048), rounds (3).
+# megabytes (2048), rounds (7: round to round a copy's time swings by a few percent here, more
+# than the differences to be told apart).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ -z "${CHIMLARK_COPY_BENCH_NS:-}" ]]; then
@@ -24,7 +25,7 @@ fi
 bench=$(realpath "${CHIMLARK_BUILD_DIR}/bench/copy_bench")
 base=$(realpath "${1:-/var/tmp}")
 megabytes=${2:-2048}
-rounds=${3:-3}
+rounds=${3:-7}
 size_mb=$((megabytes * 2 + 1024 + 1024))
 scratch=$(mktemp -d "$base/copy-bench-disks-XXXXXX")
 loops=()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,27 @@ void loadChunk(SortEntry& entry, const unsigned char* keys)
 //! Below this many entries one thread sorts: starting threads costs more than it saves.
 constexpr std::ptrdiff_t parallelThreshold = 20000;
 
+//! Threads for pieces of one task that do not touch each other. A piece no thread can be had for
+//! (a low limit on processes or memory) runs on the calling thread instead: the same result, only
+//! slower, where the thread's exception would end the program. All have ended once this is gone.
+class Workers
+{
+public:
+    explicit Workers(std::size_t count) { m_threads.reserve(count); }
+
+    template <typename F, typename... Args> void run(const F& f, const Args&... args)
+    {
+        try {
+            m_threads.emplace_back(f, args...);
+        } catch (const std::system_error&) {
+            f(args...);
+        }
+    }
+
+private:
+    std::vector<std::jthread> m_threads;
+};
+
 template <typename Iterator, typename Less> void sortRange(Iterator first, Iterator last, Less less)
 {
     const std::ptrdiff_t count = last - first;
@@ -146,16 +168,16 @@ template <typename Iterator, typename Less> void sortRange(Iterator first, Itera
     for (unsigned p = 0; p <= parts; ++p)
         bounds[p] = first + count * std::ptrdiff_t(p) / std::ptrdiff_t(parts);
     {
-        std::vector<std::jthread> workers;
+        Workers workers(parts);
         for (unsigned p = 0; p < parts; ++p)
-            workers.emplace_back([&, p] { std::sort(bounds[p], bounds[p + 1], less); });
+            workers.run([&, p] { std::sort(bounds[p], bounds[p + 1], less); });
     }
     for (unsigned width = 1; width < parts; width *= 2) {
-        std::vector<std::jthread> workers;
+        Workers workers(parts);
         for (unsigned p = 0; p + width < parts; p += 2 * width) {
             const Iterator middle = bounds[p + width];
             const Iterator end = bounds[std::min(p + 2 * width, parts)];
-            workers.emplace_back([=, begin = bounds[p]] { std::inplace_merge(begin, middle, end, less); });
+            workers.run([=, begin = bounds[p]] { std::inplace_merge(begin, middle, end, less); });
         }
     }
 }
@@ -236,9 +258,9 @@ template <typename F> void inSlices(std::ptrdiff_t count, F f)
         f(std::ptrdiff_t(0), count);
         return;
     }
-    std::vector<std::jthread> workers;
+    Workers workers(parts);
     for (unsigned p = 0; p < parts; ++p)
-        workers.emplace_back(f, count * p / parts, count * (p + 1) / parts);
+        workers.run(f, count * p / parts, count * (p + 1) / parts);
 }
 
 //! Marks in NameEntry::held, between the sort of one depth and the next: an entry of a run tied on
@@ -317,9 +339,9 @@ void sortNamesByChunks(NameEntry* first, NameEntry* last, const char* arena, std
             ++bound;
         bounds[p] = bound;
     }
-    std::vector<std::jthread> workers;
+    Workers workers(parts);
     for (unsigned p = 0; p < parts; ++p)
-        workers.emplace_back(sortRuns, bounds[p], bounds[p + 1]);
+        workers.run(sortRuns, bounds[p], bounds[p + 1]);
 }
 
 } // namespace

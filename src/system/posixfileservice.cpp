@@ -69,6 +69,10 @@ private:
 // ext4 twice that size made the copy of a cached 2 GiB file twice as slow (1.85 against 0.95 s).
 constexpr size_t KernelChunk = size_t(8) * 1024 * 1024;
 constexpr size_t BufferSize = size_t(128) * 1024;
+// The disk starts on each stretch this long as soon as it is written, while the next is copied,
+// instead of all of it in the final fsync: on ext4 a cached 2 GiB file's copy took 0.63 s where
+// writing it all and then syncing took 0.80 s, as cp and sync do.
+constexpr off_t WritebackWindow = off_t(16) * 1024 * 1024;
 
 //! Counts the bytes copied (a hole's among them) and tells the caller's progress of them; a cancel
 //! it asks for ends the copy where that is harmless.
@@ -173,6 +177,7 @@ off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod me
     // Page-aligned, as cp's: the kernel copies to and from it a little faster than at malloc's offset.
     std::unique_ptr<char, decltype(&std::free)> buffer(nullptr, &std::free);
     off_t offset = 0;
+    off_t unsent = 0;
     while (offset < size) {
         const auto [start, end] = nextData(from, offset, size, keepHoles);
         if (start > offset) {
@@ -218,6 +223,11 @@ off_t copyContents(int from, int to, off_t size, PosixFileService::CopyMethod me
                 return offset;
             written = true;
             offset += moved;
+            if (offset - unsent >= WritebackWindow) {
+                // Only a start: where it fails, the fsync at the end still writes and tells.
+                ::sync_file_range(to, unsent, offset - unsent, SYNC_FILE_RANGE_WRITE);
+                unsent = offset;
+            }
             report.add(moved);
         }
     }
@@ -484,6 +494,9 @@ void overwriteInPlace(int in, const struct stat& sourceStat, int directory, cons
 
     // Past this point a stop would leave the file half old, half new: it runs to the end.
     ProgressReport report(progress, sourceStat.st_size, false);
+    // The last moment the old contents can be kept: a source changed since it was opened is seen
+    // here, not only once it has been written over them.
+    checkSourceUnchanged(in, sourceStat, sourceStat.st_size);
     // Every byte written, holes too: the old contents are still where the source has holes.
     const off_t written = copyContents(in, out.get(), sourceStat.st_size, method, false, report);
     if (::ftruncate(out.get(), written) != 0)

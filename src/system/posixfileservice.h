@@ -23,7 +23,9 @@ namespace chimlark {
 //!   A clone shares the source's blocks where the file system can (FICLONE); else the data moves
 //!   by the kernel's copy (copy_file_range) where it beats a read/write loop (a volume that shares
 //!   blocks or copies on the server), by the loop elsewhere, and the source's holes stay holes.
-//!   A source changed while it is read (its size or modification time) fails the copy (EBUSY).
+//!   The disk starts on the data while the rest is still being copied, not only at the final sync.
+//!   A source changed while it is read (its size or modification time) fails the copy (EBUSY);
+//!   written in place, it is also checked just before the first byte, while the file is still whole.
 //!   A named temporary carries its writer's process and boot ids; a copy into a directory removes
 //!   those left there by copies that were killed (same boot and no such process, or another boot).
 //! - removePermanently: unlink(), refusing directories; the directory is synced.

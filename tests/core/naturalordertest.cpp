@@ -10,8 +10,50 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace chimlark;
+
+namespace {
+
+//! Equal values in other spellings (case, zero padding) and runs of digits of every length.
+QStringList mixedNames(const QString& stem, int count)
+{
+    QRandomGenerator random(99);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const quint32 value = random.bounded(quint32(count / 3 + 1));
+        QString name =
+            (i % 7 == 0 ? stem.toUpper() : stem) + QString::number(value).rightJustified(i % 4, u'0');
+        if (i % 5 == 0)
+            name += QStringLiteral("_%1").arg(random.bounded(1000));
+        names.append(name + QStringLiteral(".wav"));
+    }
+    return names;
+}
+
+//! The address space this process takes now.
+rlim_t addressSpaceInUse()
+{
+    unsigned long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
 
 class NaturalOrderTest : public QObject
 {
@@ -25,6 +67,8 @@ private slots:
     void sortDoesNotDependOnInputOrder();
     void largeListsAgreeWithPairwiseOrder_data();
     void largeListsAgreeWithPairwiseOrder();
+    void largeListsSortedWhereNoThreadStarts_data();
+    void largeListsSortedWhereNoThreadStarts();
 };
 
 void NaturalOrderTest::comesBefore_data()
@@ -146,17 +190,7 @@ void NaturalOrderTest::largeListsAgreeWithPairwiseOrder()
 {
     QFETCH(QString, stem);
     QFETCH(int, count);
-    QRandomGenerator random(99);
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        // Equal values in other spellings (case, zero padding) and runs of digits of every length.
-        const quint32 value = random.bounded(quint32(count / 3 + 1));
-        QString name =
-            (i % 7 == 0 ? stem.toUpper() : stem) + QString::number(value).rightJustified(i % 4, u'0');
-        if (i % 5 == 0)
-            name += QStringLiteral("_%1").arg(random.bounded(1000));
-        names.append(name + QStringLiteral(".wav"));
-    }
+    QStringList names = mixedNames(stem, count);
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(), naturalLess);
     // The names held in bytes, as a folder's listing holds them, come out in the same order.
@@ -165,6 +199,72 @@ void NaturalOrderTest::largeListsAgreeWithPairwiseOrder()
     sortNatural(names);
     QCOMPARE(names, expected);
     QCOMPARE(bytes.toStrings(), expected);
+}
+
+void NaturalOrderTest::largeListsSortedWhereNoThreadStarts_data()
+{
+    largeListsAgreeWithPairwiseOrder_data();
+}
+
+// Under a low limit no thread can be had: the sort finishes on the calling thread, in the same
+// order, instead of ending the program. In a child, whose address space is held so low that no
+// thread's stack fits in it, while the sort's own memory still does.
+void NaturalOrderTest::largeListsSortedWhereNoThreadStarts()
+{
+    QFETCH(QString, stem);
+    QFETCH(int, count);
+    const QStringList names = mixedNames(stem, count);
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), naturalLess);
+
+    enum Outcome
+    {
+        Sorted = 0,
+        WrongOrder = 1,
+        ThreadStarted = 2,
+        NoLimit = 3,
+        Threw = 4
+    };
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // An abort ends the child at once (not through the test library's handler, which runs a
+        // debugger that cannot start here), and nothing waits for ever.
+        ::signal(SIGABRT, SIG_DFL);
+        ::signal(SIGALRM, SIG_DFL);
+        ::alarm(120);
+        // A stack no thread cached from earlier tests can lend, bigger than the room left.
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, size_t(1) << 30);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(NoLimit);
+        limit.rlim_cur = std::min(limit.rlim_max, addressSpaceInUse() + (rlim_t(256) << 20));
+        if (::pthread_setattr_default_np(&attributes) != 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(NoLimit);
+        try {
+            std::thread([] {}).join();
+            ::_exit(ThreadStarted);
+        } catch (const std::system_error&) {
+        }
+        try {
+            QStringList sorted = names;
+            NameList bytes = NameList::fromStrings(names);
+            sortNatural(sorted);
+            sortNatural(bytes);
+            ::_exit(sorted == expected && bytes.toStrings() == expected ? Sorted : WrongOrder);
+        } catch (...) {
+            ::_exit(Threw);
+        }
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+    static const char* const outcomes[] = {"sorted", "in the wrong order", "a thread started all the same",
+                                           "the limit could not be set", "the sort threw"};
+    const int outcome = WEXITSTATUS(status);
+    QVERIFY2(outcome == Sorted, outcome < 5 ? outcomes[outcome] : "unknown exit status");
 }
 
 CHIMLARK_CORE_TEST_MAIN(NaturalOrderTest)

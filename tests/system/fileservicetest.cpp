@@ -239,6 +239,8 @@ private slots:
     void cancelledCopyLeavesNothing();
     void copyAcrossFileSystems();
     void copyInPlaceCannotBeCancelled();
+    void copyInPlaceSourceChangedBeforeTheFirstByte_data();
+    void copyInPlaceSourceChangedBeforeTheFirstByte();
     void copyIntoMissingDirectoryFails();
     void copyOntoDirectoryFails_data();
     void copyOntoDirectoryFails();
@@ -709,6 +711,69 @@ void FileServiceTest::copyInPlaceCannotBeCancelled()
     QVERIFY(!progress.cancellable);
     QCOMPARE(progress.total, qint64(contents.size()));
     QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), contents);
+    QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
+}
+
+void FileServiceTest::copyInPlaceSourceChangedBeforeTheFirstByte_data()
+{
+    QTest::addColumn<bool>("kernelCopy");
+    QTest::addColumn<QString>("change");
+    for (const QString& change :
+         {QStringLiteral("shrunk"), QStringLiteral("grown"), QStringLiteral("rewritten")})
+        addDataPaths(qPrintable(change), [=](QTestData& row) { row << change; });
+}
+
+// Written in place, the old contents cannot be kept once a byte is written: a source changed since
+// it was opened is seen before the first one, and the file stays as it was.
+void FileServiceTest::copyInPlaceSourceChangedBeforeTheFirstByte()
+{
+    QFETCH(bool, kernelCopy);
+    QFETCH(QString, change);
+    const qint64 size = 3 * 1024 * 1024;
+    const QString source = m_dir->createFile(QStringLiteral("music/take.wav"), patternBytes(size));
+    setModificationTime(source, 981173106, 0);
+    const QString copies = m_dir->createDirectory(QStringLiteral("copies"));
+    const QByteArray old = patternBytes(500 * 1024).toBase64();
+    const QString destination = m_dir->createFile(QStringLiteral("copies/take.wav"), old);
+    giveToNobody(destination);
+    setMode(copies, 0555);
+    // Opened here: the other program may write the source, the copy's identity may not.
+    QFile writer(source);
+    QVERIFY(writer.open(QIODevice::ReadWrite));
+
+    class ChangingProgress : public CopyProgress
+    {
+    public:
+        ChangingProgress(QFile& file, QString change, qint64 size)
+            : m_file(file), m_change(std::move(change)), m_size(size)
+        {}
+        void started(qint64, bool) override
+        {
+            if (m_change == QStringLiteral("shrunk"))
+                m_file.resize(m_size / 2);
+            else if (m_change == QStringLiteral("grown"))
+                m_file.resize(m_size + 1024 * 1024);
+            else
+                m_file.write("changed");
+            m_file.flush();
+        }
+        bool advanced(qint64) override { return true; }
+
+    private:
+        QFile& m_file;
+        QString m_change;
+        qint64 m_size;
+    } progress(writer, change, size);
+
+    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    QString failure;
+    {
+        Unprivileged asNobody;
+        failure = failureOf([&] { files.copy(source, destination, &progress); });
+    }
+
+    QCOMPARE(failure, systemErrorText(EBUSY));
+    QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), old);
     QCOMPARE(entriesOf(copies), QStringList{QStringLiteral("take.wav")});
 }
 
