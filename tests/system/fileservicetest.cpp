@@ -765,7 +765,7 @@ void FileServiceTest::copyInPlaceSourceChangedBeforeTheFirstByte()
         qint64 m_size;
     } progress(writer, change, size);
 
-    PosixFileService files(moveToTrash, methodFor(kernelCopy));
+    PosixFileService files(methodFor(kernelCopy));
     QString failure;
     {
         Unprivileged asNobody;
