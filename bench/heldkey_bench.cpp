@@ -123,6 +123,8 @@ public:
             }
         }
         m_pending.remove(0, whole * frameBytes);
+        if (whole > 0)
+            m_readUpTo = now;
     }
 
     void clear()
@@ -134,12 +136,16 @@ public:
     const std::vector<Clock::time_point>& starts() const { return m_starts; }
     const std::vector<Clock::time_point>& ends() const { return m_ends; }
     bool inSound() const { return m_inSound; }
+    //! Up to when the sink's sound has been read: a recorder at a long latency is handed it in
+    //! blocks of up to its latency, well after it was played.
+    Clock::time_point readUpTo() const { return m_readUpTo; }
 
 private:
     QFile m_file;
     QByteArray m_pending;
     bool m_inSound = false;
     Clock::time_point m_lastLoud{};
+    Clock::time_point m_readUpTo{};
     std::vector<Clock::time_point> m_starts;
     std::vector<Clock::time_point> m_ends;
 };
@@ -362,9 +368,18 @@ int main(int argc, char** argv)
     const std::vector<int> delays = {10, 20, 30, 40};
     constexpr int perDelay = 8;
     std::vector<int> lost(delays.size(), 0);
+    // Whether a lost press came while its file's call still ran (the server not yet done with
+    // the file), and how long after the return a taken one came.
+    std::vector<double> lostBeforeReturn;
+    std::vector<double> takenAfterReturn;
     int trials = 0;
     for (int round = 0; round < perDelay; ++round) {
         for (std::size_t d = 0; d < delays.size(); ++d) {
+            // The last round's sound read to its end first: read later, its end would be taken
+            // for this round's, and the press made at once, while this round's file still plays.
+            const auto settled = Clock::now();
+            runUntil(
+                recording, [&] { return recording.readUpTo() >= settled && !recording.inSound(); }, 2s);
             recording.clear();
             sound.calls.clear();
             x.tap(keyDown);
@@ -388,12 +403,18 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "a press played nothing\n");
                 continue;
             }
+            const auto pressed = Clock::now();
             x.tap(keyDown);
             ++trials;
             // Taken if it started the next file's play.
             if (!runUntil(
-                    recording, [&] { return sound.calls.size() >= 2; }, 600ms))
+                    recording, [&] { return sound.calls.size() >= 2; }, 600ms)) {
                 ++lost[d];
+                if (!sound.calls.empty())
+                    lostBeforeReturn.push_back(ms(sound.calls.front().returned - pressed));
+            } else {
+                takenAfterReturn.push_back(ms(pressed - sound.calls.front().returned));
+            }
             runUntil(
                 recording,
                 [&] {
@@ -460,6 +481,8 @@ int main(int argc, char** argv)
         lostTotal += lost[d];
     }
     std::printf("  (total %d of %d)\n", lostTotal, trials);
+    summarise("lost: press to the call's return", lostBeforeReturn, "presses");
+    summarise("taken: the call's return to press", takenAfterReturn, "presses");
     window.close();
     return 0;
 }
