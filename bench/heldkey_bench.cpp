@@ -48,7 +48,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,8 +89,11 @@ void writeTone(const QString& path, double seconds, double frequency)
     sf_close(file);
 }
 
-//! The monitor recording read as it grows, each frame timed from the moment it was read (the
-//! recording's end is "now" when it is read).
+//! The monitor recording read as it grows, its frames timed by the sink's own clock: the sink
+//! renders them at its rate, so frame n is heard at origin + n / rate. The origin is the earliest
+//! that the reads of the last few seconds allow (a frame is never read before it is rendered).
+//! Timing each frame from the read that holds it instead (its block's last frame "now") is off by
+//! as much as a block is handed on late, which a recorder at 200 ms latency does by tens of ms.
 class Recording
 {
 public:
@@ -99,32 +104,35 @@ public:
         return m_file.open(QIODevice::ReadOnly) && m_file.seek(m_file.size() / frameBytes * frameBytes);
     }
 
-    //! Reads what arrived; returns the times of the first and last loud frames seen in it, if any.
+    //! Reads what arrived, and the sounds in it.
     void poll()
     {
         m_pending += m_file.readAll();
         const auto now = Clock::now();
         const qsizetype whole = m_pending.size() / frameBytes;
         const auto* samples = reinterpret_cast<const qint16*>(m_pending.constData());
-        for (qsizetype i = 0; i < whole; ++i) {
+        for (qsizetype i = 0; i < whole; ++i, ++m_frames) {
             const bool loud =
                 std::abs(int(samples[2 * i])) > 1500 || std::abs(int(samples[2 * i + 1])) > 1500;
-            const auto at = now - std::chrono::microseconds((whole - 1 - i) * 1000000LL / rate);
             if (loud) {
                 if (!m_inSound) {
                     m_inSound = true;
-                    m_starts.push_back(at);
+                    m_starts.push_back(m_frames);
                 }
-                m_lastLoud = at;
-            } else if (m_inSound && at - m_lastLoud > 4ms) {
+                m_lastLoud = m_frames;
+            } else if (m_inSound && m_frames - m_lastLoud > quietFrames) {
                 // A sine crosses zero every millisecond or so; four quiet ones end the sound.
                 m_inSound = false;
                 m_ends.push_back(m_lastLoud);
             }
         }
         m_pending.remove(0, whole * frameBytes);
-        if (whole > 0)
+        if (whole > 0) {
             m_readUpTo = now;
+            m_origins.push_back({now, now - duration(m_frames)});
+            while (now - m_origins.front().read > 3s)
+                m_origins.pop_front();
+        }
     }
 
     void clear()
@@ -133,21 +141,49 @@ public:
         m_ends.clear();
     }
 
-    const std::vector<Clock::time_point>& starts() const { return m_starts; }
-    const std::vector<Clock::time_point>& ends() const { return m_ends; }
+    std::vector<Clock::time_point> starts() const { return timesOf(m_starts); }
+    std::vector<Clock::time_point> ends() const { return timesOf(m_ends); }
     bool inSound() const { return m_inSound; }
     //! Up to when the sink's sound has been read: a recorder at a long latency is handed it in
     //! blocks of up to its latency, well after it was played.
     Clock::time_point readUpTo() const { return m_readUpTo; }
 
 private:
+    static constexpr std::int64_t quietFrames = 4 * rate / 1000;
+
+    static Clock::duration duration(std::int64_t frames)
+    {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::nanoseconds(frames * 1000000000LL / rate));
+    }
+
+    std::vector<Clock::time_point> timesOf(const std::vector<std::int64_t>& frames) const
+    {
+        Clock::time_point origin = Clock::time_point::max();
+        for (const Origin& o : m_origins)
+            origin = std::min(origin, o.origin);
+        std::vector<Clock::time_point> times;
+        times.reserve(frames.size());
+        for (const std::int64_t frame : frames)
+            times.push_back(origin + duration(frame));
+        return times;
+    }
+
+    struct Origin
+    {
+        Clock::time_point read;
+        Clock::time_point origin;
+    };
+
     QFile m_file;
     QByteArray m_pending;
+    std::int64_t m_frames = 0;
     bool m_inSound = false;
-    Clock::time_point m_lastLoud{};
+    std::int64_t m_lastLoud = 0;
     Clock::time_point m_readUpTo{};
-    std::vector<Clock::time_point> m_starts;
-    std::vector<Clock::time_point> m_ends;
+    std::deque<Origin> m_origins;
+    std::vector<std::int64_t> m_starts;
+    std::vector<std::int64_t> m_ends;
 };
 
 //! The real sound service, with the times each play call began and returned.
