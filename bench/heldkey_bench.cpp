@@ -7,10 +7,10 @@
 //   keyboards are set to (every 27 to 40 ms), a round of each length per rate;
 // - the presses lost at a 0.05 s file's end: single presses of Down made 10 to 40 ms after the
 //   file was heard to end, each of which should play the next file.
-// "Heard" is where the sound is in the recording; the recording's own latency is taken out by
-// timing each sample from where the recording's end was at the moment it was read. What is heard is
-// given to the play call it followed, so that a sound the server breaks in two (PipeWire holds back
-// a tail shorter than its period until the drain) still counts as one.
+// "Heard" is where the sound is in the recording, timed by the sink's own clock (frame n at an
+// origin plus n / rate), which takes out the recording's latency and the lateness of its blocks
+// alike. What is heard is given to the play call it followed, so that a sound the server breaks in
+// two (PipeWire holds back a tail shorter than its period until the drain) still counts as one.
 // Besides the gap, for each length: from the heard end to the call's return, when a press is taken
 // again, from the press taken to the sound heard, and from the press taken to the return. The next
 // press taken is the first after the return, so at one rate the gap is a whole number of repeats
