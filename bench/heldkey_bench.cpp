@@ -7,10 +7,10 @@
 //   keyboards are set to (every 27 to 40 ms), a round of each length per rate;
 // - the presses lost at a 0.05 s file's end: single presses of Down made 10 to 40 ms after the
 //   file was heard to end, each of which should play the next file.
-// "Heard" is where the sound is in the recording; the recording's own latency is taken out by
-// timing each sample from where the recording's end was at the moment it was read. What is heard is
-// given to the play call it followed, so that a sound the server breaks in two (PipeWire holds back
-// a tail shorter than its period until the drain) still counts as one.
+// "Heard" is where the sound is in the recording, timed by the sink's own clock (frame n at an
+// origin plus n / rate), which takes out the recording's latency and the lateness of its blocks
+// alike. What is heard is given to the play call it followed, so that a sound the server breaks in
+// two (PipeWire holds back a tail shorter than its period until the drain) still counts as one.
 // Besides the gap, for each length: from the heard end to the call's return, when a press is taken
 // again, from the press taken to the sound heard, and from the press taken to the return. The next
 // press taken is the first after the return, so at one rate the gap is a whole number of repeats
@@ -48,7 +48,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,8 +89,11 @@ void writeTone(const QString& path, double seconds, double frequency)
     sf_close(file);
 }
 
-//! The monitor recording read as it grows, each frame timed from the moment it was read (the
-//! recording's end is "now" when it is read).
+//! The monitor recording read as it grows, its frames timed by the sink's own clock: the sink
+//! renders them at its rate, so frame n is heard at origin + n / rate. The origin is the earliest
+//! that the reads of the last few seconds allow (a frame is never read before it is rendered).
+//! Timing each frame from the read that holds it instead (its block's last frame "now") is off by
+//! as much as a block is handed on late, which a recorder at 200 ms latency does by tens of ms.
 class Recording
 {
 public:
@@ -99,30 +104,35 @@ public:
         return m_file.open(QIODevice::ReadOnly) && m_file.seek(m_file.size() / frameBytes * frameBytes);
     }
 
-    //! Reads what arrived; returns the times of the first and last loud frames seen in it, if any.
+    //! Reads what arrived, and the sounds in it.
     void poll()
     {
         m_pending += m_file.readAll();
         const auto now = Clock::now();
         const qsizetype whole = m_pending.size() / frameBytes;
         const auto* samples = reinterpret_cast<const qint16*>(m_pending.constData());
-        for (qsizetype i = 0; i < whole; ++i) {
+        for (qsizetype i = 0; i < whole; ++i, ++m_frames) {
             const bool loud =
                 std::abs(int(samples[2 * i])) > 1500 || std::abs(int(samples[2 * i + 1])) > 1500;
-            const auto at = now - std::chrono::microseconds((whole - 1 - i) * 1000000LL / rate);
             if (loud) {
                 if (!m_inSound) {
                     m_inSound = true;
-                    m_starts.push_back(at);
+                    m_starts.push_back(m_frames);
                 }
-                m_lastLoud = at;
-            } else if (m_inSound && at - m_lastLoud > 4ms) {
+                m_lastLoud = m_frames;
+            } else if (m_inSound && m_frames - m_lastLoud > quietFrames) {
                 // A sine crosses zero every millisecond or so; four quiet ones end the sound.
                 m_inSound = false;
                 m_ends.push_back(m_lastLoud);
             }
         }
         m_pending.remove(0, whole * frameBytes);
+        if (whole > 0) {
+            m_readUpTo = now;
+            m_origins.push_back({now, now - duration(m_frames)});
+            while (now - m_origins.front().read > 3s)
+                m_origins.pop_front();
+        }
     }
 
     void clear()
@@ -131,17 +141,49 @@ public:
         m_ends.clear();
     }
 
-    const std::vector<Clock::time_point>& starts() const { return m_starts; }
-    const std::vector<Clock::time_point>& ends() const { return m_ends; }
+    std::vector<Clock::time_point> starts() const { return timesOf(m_starts); }
+    std::vector<Clock::time_point> ends() const { return timesOf(m_ends); }
     bool inSound() const { return m_inSound; }
+    //! Up to when the sink's sound has been read: a recorder at a long latency is handed it in
+    //! blocks of up to its latency, well after it was played.
+    Clock::time_point readUpTo() const { return m_readUpTo; }
 
 private:
+    static constexpr std::int64_t quietFrames = 4 * rate / 1000;
+
+    static Clock::duration duration(std::int64_t frames)
+    {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::nanoseconds(frames * 1000000000LL / rate));
+    }
+
+    std::vector<Clock::time_point> timesOf(const std::vector<std::int64_t>& frames) const
+    {
+        Clock::time_point origin = Clock::time_point::max();
+        for (const Origin& o : m_origins)
+            origin = std::min(origin, o.origin);
+        std::vector<Clock::time_point> times;
+        times.reserve(frames.size());
+        for (const std::int64_t frame : frames)
+            times.push_back(origin + duration(frame));
+        return times;
+    }
+
+    struct Origin
+    {
+        Clock::time_point read;
+        Clock::time_point origin;
+    };
+
     QFile m_file;
     QByteArray m_pending;
+    std::int64_t m_frames = 0;
     bool m_inSound = false;
-    Clock::time_point m_lastLoud{};
-    std::vector<Clock::time_point> m_starts;
-    std::vector<Clock::time_point> m_ends;
+    std::int64_t m_lastLoud = 0;
+    Clock::time_point m_readUpTo{};
+    std::deque<Origin> m_origins;
+    std::vector<std::int64_t> m_starts;
+    std::vector<std::int64_t> m_ends;
 };
 
 //! The real sound service, with the times each play call began and returned.
@@ -363,9 +405,18 @@ int main(int argc, char** argv)
     const std::vector<int> delays = {10, 20, 30, 40};
     constexpr int perDelay = 8;
     std::vector<int> lost(delays.size(), 0);
+    // Whether a lost press came while its file's call still ran (the server not yet done with
+    // the file), and how long after the return a taken one came.
+    std::vector<double> lostBeforeReturn;
+    std::vector<double> takenAfterReturn;
     int trials = 0;
     for (int round = 0; round < perDelay; ++round) {
         for (std::size_t d = 0; d < delays.size(); ++d) {
+            // The last round's sound read to its end first: read later, its end would be taken
+            // for this round's, and the press made at once, while this round's file still plays.
+            const auto settled = Clock::now();
+            runUntil(
+                recording, [&] { return recording.readUpTo() >= settled && !recording.inSound(); }, 2s);
             recording.clear();
             sound.calls.clear();
             x.tap(keyDown);
@@ -389,12 +440,18 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "a press played nothing\n");
                 continue;
             }
+            const auto pressed = Clock::now();
             x.tap(keyDown);
             ++trials;
             // Taken if it started the next file's play.
             if (!runUntil(
-                    recording, [&] { return sound.calls.size() >= 2; }, 600ms))
+                    recording, [&] { return sound.calls.size() >= 2; }, 600ms)) {
                 ++lost[d];
+                if (!sound.calls.empty())
+                    lostBeforeReturn.push_back(ms(sound.calls.front().returned - pressed));
+            } else {
+                takenAfterReturn.push_back(ms(pressed - sound.calls.front().returned));
+            }
             runUntil(
                 recording,
                 [&] {
@@ -461,6 +518,8 @@ int main(int argc, char** argv)
         lostTotal += lost[d];
     }
     std::printf("  (total %d of %d)\n", lostTotal, trials);
+    summarise("lost: press to the call's return", lostBeforeReturn, "presses");
+    summarise("taken: the call's return to press", takenAfterReturn, "presses");
     window.close();
     return 0;
 }

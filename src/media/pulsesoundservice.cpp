@@ -30,10 +30,8 @@ constexpr pa_usec_t queuedUs = 250000;
 constexpr pa_usec_t requestUs = 10000;
 //! Escape lowers the sound to silence over this long instead of cutting it in one sample.
 constexpr pa_usec_t fadeUs = 6000;
-//! How far ahead of what the server has taken the fade starts: time for the write to arrive
-//! (PulseAudio), or for the cycle it may take meanwhile (PipeWire, from its reported time).
+//! How far ahead of what PulseAudio has taken the fade starts: time for the write to arrive.
 constexpr pa_usec_t takenAheadUs = 2000;
-constexpr pa_usec_t aheadOfTimeUs = 5000;
 //! How long a connection or a stream may take to become ready before the play gives up.
 constexpr pa_usec_t readyTimeoutUs = 3000000;
 //! How often the end of a fade is looked for.
@@ -197,12 +195,17 @@ struct Playback
             ended();
     }
 
-    //! Escape: asks where the server is, to write the fade from there.
+    //! Escape: asks where the server is, to write the fade from there. PipeWire's pulse server
+    //! first drops what is queued: what its graph has taken plays on, the queue's read index then
+    //! stands where the next sample will come from, and the fade is taken in the next cycle
+    //! instead of after the part of the queue a write cannot reach.
     void stop()
     {
         if (result != Result::Running || stopping)
             return;
         stopping = true;
+        if (!keepsQueueBeyondWrite)
+            keep(pa_stream_flush(stream, nullptr, nullptr));
         if (!keep(pa_stream_update_timing_info(stream, &Playback::timed, this)))
             finish(Result::Played);
     }
@@ -214,23 +217,19 @@ struct Playback
             playback->writeFade(success != 0);
     }
 
-    //! The next few milliseconds from just past what the server has taken, lowered to silence,
-    //! written over what was queued there (the same samples at full level, so the sound runs on
-    //! unbroken into the fade). Behind it the queue ends: PipeWire's pulse server plays nothing
-    //! past the last write, and the drain ends the call; PulseAudio keeps what was queued beyond
-    //! it, which is written over with silence, and the call ends once the fade has been heard.
+    //! The next few milliseconds from where the server plays next, lowered to silence: the same
+    //! samples as were queued there, so the sound runs on unbroken into the fade. PipeWire's
+    //! pulse server, its queue dropped, plays the fade after what its graph has taken, and the
+    //! drain ends the call. PulseAudio keeps what was queued beyond the fade, which is written
+    //! over with silence, and the call ends once the fade has been heard.
     void writeFade(bool timed)
     {
         std::int64_t from = written;
         const pa_timing_info* timing = pa_stream_get_timing_info(stream);
         if (timed && timing != nullptr && !timing->read_index_corrupt) {
             from = timing->read_index / std::int64_t(frameBytes);
-            // PipeWire's pulse server takes a cycle ahead of the read index it reports, and the
-            // time it reports runs ahead of that.
-            pa_usec_t heard = 0;
-            if (!keepsQueueBeyondWrite && pa_stream_get_time(stream, &heard) == 0)
-                from = std::max<std::int64_t>(from, std::int64_t(heard) * rate / 1000000);
-            from += framesFor(keepsQueueBeyondWrite ? takenAheadUs : aheadOfTimeUs, rate);
+            if (keepsQueueBeyondWrite)
+                from += framesFor(takenAheadUs, rate);
         }
         from = std::clamp(from, std::max<std::int64_t>(0, written - ringFrames + 1), written);
         const std::int64_t fadeFrames = std::max<std::int64_t>(1, framesFor(fadeUs, rate));
@@ -246,9 +245,13 @@ struct Playback
             for (int c = 0; c < channels; ++c)
                 fade[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = source[c] * gain;
         }
+        // Unknown where the server stands, the fade goes where it reads next all the same.
+        const bool placed =
+            keepsQueueBeyondWrite || (timed && timing != nullptr && !timing->read_index_corrupt);
         if (end > from)
             pa_stream_write(stream, fade.data(), std::size_t(end - from) * frameBytes, nullptr,
-                            from * std::int64_t(frameBytes), PA_SEEK_ABSOLUTE);
+                            placed ? from * std::int64_t(frameBytes) : 0,
+                            placed ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE_ON_READ);
         if (!keepsQueueBeyondWrite) {
             written = end;
             keep(pa_stream_drain(stream, &Playback::drained, this));

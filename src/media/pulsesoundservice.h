@@ -19,8 +19,8 @@ class BeepService;
 //! server reports the drain, that is when the file's last sample has played. Nothing is padded
 //! after it. Meanwhile the stream for the next file of the same kind is connected and kept corked,
 //! so that the next play starts at once. stop() (Escape) writes a fade of a few milliseconds where
-//! the server plays next, silences what was queued after it, and ends the call once the fade has
-//! played. A file that cannot be decoded or that the server refuses, a server that is not there
+//! the server plays next, drops or silences what was queued after it, and ends the call once the
+//! fade has played. A file that cannot be decoded or that the server refuses, a server that is not there
 //! and one that goes away mid-play make the call return with the warning sound. A call made while
 //! another play is running returns at once and plays nothing.
 class PulseSoundService : public SoundService

@@ -345,6 +345,8 @@ private slots:
     void escapeFadesOut();
     void escapeStopsAtOnce_data();
     void escapeStopsAtOnce();
+    void escapeAfterTheLastWrite_data();
+    void escapeAfterTheLastWrite();
     void discardsInputWhilePlaying();
     void ignoresNestedPlay();
     void unplayableBeepsAtOnce_data();
@@ -813,6 +815,41 @@ void SoundServiceTest::escapeStopsAtOnce()
     QVERIFY(m_capture.waitFor(quietTo));
     const Sound tail = findSound(m_capture.samples(quietFrom, quietTo), 0.01);
     QVERIFY2(!tail.found, qPrintable(describe(tail)));
+}
+
+void SoundServiceTest::escapeAfterTheLastWrite_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("escapeMs");
+    // All of it written in the first request, and the drain asked for at once.
+    QTest::newRow("0.24 s, all written at once") << 0.24 << 150;
+    // Written as it played, the last of it a quarter of a second before its end.
+    QTest::newRow("1 s, its last written as it played") << 1.0 << 900;
+}
+
+// Escape once the whole file is written and its drain asked for: the fade ends the sound before
+// the file's own end, and the call returns then, not at the deadline of a play the server never
+// reports as ended.
+void SoundServiceTest::escapeAfterTheLastWrite()
+{
+    if (!haveServer())
+        QSKIP("needs the private PulseAudio server");
+    QFETCH(double, seconds);
+    QFETCH(int, escapeMs);
+    InputTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QString path = m_dir->filePath(QStringLiteral("short.wav"));
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, std::int64_t(std::lround(seconds * 48000)),
+              440);
+    QTimer::singleShot(escapeMs, &target, [&] { QTest::keyClick(target.windowHandle(), Qt::Key_Escape); });
+    const Take take = play(path);
+    QCOMPARE(m_beep.count, 0);
+    const Sound sound = findSound(take.samples);
+    QVERIFY2(sound.found && sound.length() < seconds - 0.005, qPrintable(describe(sound)));
+    // The deadline is the file's length and three seconds more.
+    QVERIFY2(take.elapsedMs < std::lround(seconds * 1000) + 1500,
+             qPrintable(QString::number(take.elapsedMs)));
 }
 
 // During play the window repaints and its timers run, but clicks, keys and shortcuts are lost:
