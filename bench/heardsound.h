@@ -197,8 +197,9 @@ struct Stretch
     std::int64_t last = 0;
     int silences = 0; //!< silences of 1 ms or more inside
     double longestSilenceMs = 0;
-    double silentMs = 0;  //!< all of them together
-    double frequency = 0; //!< from its zero crossings, its silences left out
+    double silentMs = 0;          //!< all of them together
+    double firstSilenceAtMs = -1; //!< where the first of them starts, from the stretch's start
+    double frequency = 0;         //!< from its zero crossings, its silences left out
     double lengthMs() const { return double(last - first + 1) * 1000.0 / HeardSound::rate; }
 };
 
@@ -229,6 +230,8 @@ inline std::vector<Stretch> stretches(const std::vector<std::int16_t>& s, std::i
             if (isLoud(k)) {
                 const std::int64_t quiet = k - last - 1;
                 if (quiet >= silence) {
+                    if (stretch.silences == 0)
+                        stretch.firstSilenceAtMs = double(last + 1 - stretch.first) * 1000.0 / rate;
                     ++stretch.silences;
                     stretch.silentMs += double(quiet) * 1000.0 / rate;
                     stretch.longestSilenceMs =

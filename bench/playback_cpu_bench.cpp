@@ -7,6 +7,8 @@
 // play() call, paplay's (wait4) over its whole run. Both also as a steady rate, from one second
 // after the start to the end, which leaves out each one's start-up; paplay's from its
 // /proc/PID/schedstat, read at one second and from its zombie before it is reaped.
+// The wake-ups are the context switches of the same spans (getrusage, wait4), per second played:
+// each is a thread that slept and was woken, the most of what a player spends beside decoding.
 // A single pair's ratio moves by a third from run to run on a shared machine: the two are played
 // in turn, several pairs, each pair in the other order from the last, and the median ratio given.
 
@@ -93,6 +95,19 @@ double selfCpuSeconds()
     return cpuSeconds(usage);
 }
 
+long switches(const rusage& usage)
+{
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+//! This process's context switches so far, all its threads'.
+long selfSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return switches(usage);
+}
+
 //! The time a single-threaded process has run so far, in seconds; negative when it cannot be read.
 double schedCpuSeconds(pid_t pid)
 {
@@ -114,9 +129,11 @@ struct Figures
     double cpu = 0;
     double steadyWall = 0; //!< from one second after the start
     double steadyCpu = 0;
+    long wakeups = 0;
 
     double percent() const { return wall > 0 ? 100 * cpu / wall : 0; }
     double steadyPercent() const { return steadyWall > 0 ? 100 * steadyCpu / steadyWall : 0; }
+    double wakeupsPerSecond() const { return wall > 0 ? double(wakeups) / wall : 0; }
 };
 
 Figures playWithService(chimlark::SoundService& sound, const QString& path)
@@ -129,10 +146,12 @@ Figures playWithService(chimlark::SoundService& sound, const QString& path)
         cpuAtOne = selfCpuSeconds();
     });
     const double cpuBefore = selfCpuSeconds();
+    const long switchesBefore = selfSwitches();
     const auto start = Clock::now();
     sound.play(path);
     figures.wall = secondsSince(start);
     const double cpuAfter = selfCpuSeconds();
+    figures.wakeups = selfSwitches() - switchesBefore;
     figures.cpu = cpuAfter - cpuBefore;
     figures.steadyWall = secondsSince(atOne);
     figures.steadyCpu = cpuAfter - cpuAtOne;
@@ -162,6 +181,7 @@ Figures playWithPaplay(const QString& sink, const QString& path)
     rusage usage{};
     wait4(pid, nullptr, 0, &usage);
     figures.cpu = cpuSeconds(usage);
+    figures.wakeups = switches(usage);
     figures.steadyWall = secondsSince(atOne);
     figures.steadyCpu = cpuAtEnd - cpuAtOne;
     return figures;
@@ -176,8 +196,9 @@ double median(std::vector<double> values)
 
 void print(const char* name, const Figures& figures)
 {
-    std::printf("  %-16s %5.1f s played, %6.3f s CPU = %5.2f%% of a core; steady %5.2f%%\n", name,
-                figures.wall, figures.cpu, figures.percent(), figures.steadyPercent());
+    std::printf("  %-16s %5.1f s played, %6.3f s CPU = %5.2f%% of a core; steady %5.2f%%; %5.1f wake-ups/s\n",
+                name, figures.wall, figures.cpu, figures.percent(), figures.steadyPercent(),
+                figures.wakeupsPerSecond());
 }
 
 } // namespace

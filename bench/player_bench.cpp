@@ -546,6 +546,7 @@ void loadRows(Bench& b, int plays)
     const auto count = [&](const std::function<Clock::time_point()>& start, const char* name) {
         int withSilence = 0, lost = 0;
         double longest = 0;
+        QStringList where;
         for (int i = 0; i < plays; ++i) {
             const std::int64_t from = b.heard.frames();
             start();
@@ -558,10 +559,14 @@ void loadRows(Bench& b, int plays)
             if (parts.front().silences > 0) {
                 ++withSilence;
                 longest = std::max(longest, parts.front().longestSilenceMs);
+                where << QString::number(parts.front().firstSilenceAtMs, 'f', 1);
             }
         }
         std::printf("   %-8s %d of %d plays with a silence inside (longest %.1f ms), %d not heard\n", name,
                     withSilence, plays, longest, lost);
+        if (!where.isEmpty())
+            std::printf("            first silence at (ms into the sound): %s\n",
+                        qPrintable(where.join(QStringLiteral(", "))));
         std::fflush(stdout);
         return withSilence + lost;
     };

@@ -6,7 +6,7 @@
 # server's cycle to the player's stream) and at 10 ms (which makes PipeWire's cycle short), on a
 # private X server with a window manager. Each figure is printed beside its goal:
 #   player_bench         heard length and silences, Escape, key to sound, under load, held key;
-#   playback_cpu_bench   CPU while playing 24-bit stereo, against paplay;
+#   playback_cpu_bench   CPU and wake-ups a second while playing 24-bit stereo, against paplay;
 #   heldkey_bench        heard end to the call's return, 0.05 s against 0.5 s files.
 # The recorder's latency is set through CHIMLARK_RECORDER_LATENCY_MS (scripts/lib.sh) and
 # PULSE_LATENCY_MSEC, which libpulse applies to every stream of a client; the latter is taken out

@@ -22,12 +22,15 @@ namespace chimlark {
 
 namespace {
 
-//! What the stream keeps queued: enough to ride out a feed that wakes 100 ms late, more than
-//! twice over. Escape does not wait for it: the fade is written where the server plays next.
-constexpr pa_usec_t queuedUs = 250000;
-//! The server asks for more once this much has room. (Four times as much changed neither the CPU
-//! used under PipeWire nor how soon Escape was heard there.)
-constexpr pa_usec_t requestUs = 10000;
+//! What the stream keeps queued, and how much room there is before the server asks for more.
+//! Each request wakes this process, so they are few and large: ten a second. When one comes the
+//! queue still holds 330 ms, enough to ride out a feed that wakes 100 ms late three times over, and
+//! a file no longer than the queue reaches the server in its first write. Both servers ask the
+//! device for the stream's queue less two requests: 230 ms, no shorter, so they wake no more
+//! often for it. Escape does not wait for the queue: the fade is written where the server plays
+//! next.
+constexpr pa_usec_t queuedUs = 430000;
+constexpr pa_usec_t requestUs = 100000;
 //! Escape lowers the sound to silence over this long instead of cutting it in one sample.
 constexpr pa_usec_t fadeUs = 6000;
 //! How far ahead of what PulseAudio has taken the fade starts: time for the write to arrive.
@@ -122,16 +125,16 @@ struct Playback
         return ring.data() + std::size_t(frame % ringFrames) * std::size_t(channels);
     }
 
-    //! Decodes up to `frames` frames after the last written into the ring; how many came.
-    std::int64_t decode(std::int64_t frames)
+    //! Decodes up to `frames` frames after the last written, into `into` and the ring; how many
+    //! came.
+    std::int64_t decode(float* into, std::int64_t frames)
     {
         if (decodedAll)
             return 0;
-        block.resize(std::size_t(frames) * std::size_t(channels));
         std::int64_t got = 0;
         while (got < frames) {
             const std::int64_t n =
-                decoder.read(block.data() + std::size_t(got) * std::size_t(channels), frames - got);
+                decoder.read(into + std::size_t(got) * std::size_t(channels), frames - got);
             if (n <= 0) {
                 decodedAll = true;
                 break;
@@ -141,26 +144,52 @@ struct Playback
         // The decoder never gives more than the header's count: the end is known as it goes.
         if (written + got >= decoder.frames())
             decodedAll = true;
-        for (std::int64_t i = 0; i < got; ++i)
-            std::memcpy(ringAt(written + i), block.data() + std::size_t(i) * std::size_t(channels),
-                        frameBytes);
+        for (std::int64_t done = 0; done < got;) {
+            const std::int64_t at = (written + done) % ringFrames;
+            const std::int64_t run = std::min(got - done, ringFrames - at);
+            std::memcpy(ring.data() + std::size_t(at) * std::size_t(channels),
+                        into + std::size_t(done) * std::size_t(channels), std::size_t(run) * frameBytes);
+            done += run;
+        }
         return got;
     }
 
-    //! From the stream's request: as much of the file as it has room for, and the drain right
-    //! after the last of it, so that the server plays the last part at once.
+    //! The same, for frames that are not to be written as they come.
+    std::int64_t decode(std::int64_t frames)
+    {
+        block.resize(std::size_t(frames) * std::size_t(channels));
+        return decode(block.data(), frames);
+    }
+
+    //! From the stream's request: as much of the file as it has room for, decoded straight into
+    //! the server's buffers, and the drain right after the last of it, so that the server plays
+    //! the last part at once.
     void feed(std::size_t bytes)
     {
         if (result != Result::Running || stopping || decodedAll)
             return;
-        const auto frames = std::int64_t(bytes / frameBytes);
-        if (frames <= 0)
-            return;
-        const std::int64_t got = decode(frames);
-        if (got > 0) {
-            pa_stream_write(stream, block.data(), std::size_t(got) * frameBytes, nullptr, 0,
-                            PA_SEEK_RELATIVE);
-            written += got;
+        auto frames = std::int64_t(bytes / frameBytes);
+        while (frames > 0 && !decodedAll) {
+            void* buffer = nullptr;
+            std::size_t size = std::size_t(frames) * frameBytes;
+            if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) {
+                finish(Result::Unplayable);
+                return;
+            }
+            if (size < frameBytes) {
+                pa_stream_cancel_write(stream);
+                finish(Result::Unplayable);
+                return;
+            }
+            const std::int64_t want = std::min(frames, std::int64_t(size / frameBytes));
+            const std::int64_t got = decode(static_cast<float*>(buffer), want);
+            if (got > 0) {
+                pa_stream_write(stream, buffer, std::size_t(got) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+                written += got;
+                frames -= got;
+            } else {
+                pa_stream_cancel_write(stream);
+            }
         }
         if (decodedAll) {
             if (written == 0) {

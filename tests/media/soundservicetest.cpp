@@ -640,8 +640,13 @@ void SoundServiceTest::heardWholeAndUnbroken_data()
     QTest::newRow("0.05 s, float, 44.1 kHz mono") << float32 << 44100 << 1 << 0.05;
     QTest::newRow("0.1 s, 24 bit, 48 kHz mono") << pcm24 << 48000 << 1 << 0.1;
     QTest::newRow("0.1 s, 16 bit, 44.1 kHz") << pcm16 << 44100 << 2 << 0.1;
+    // The stream's queue holds 0.43 s: all of the file in the first write, and just more.
+    QTest::newRow("0.43 s, 16 bit, 48 kHz") << pcm16 << 48000 << 2 << 0.43;
+    QTest::newRow("0.45 s, 24 bit, 44.1 kHz") << pcm24 << 44100 << 2 << 0.45;
     QTest::newRow("0.5 s, float, 48 kHz") << float32 << 48000 << 2 << 0.5;
     QTest::newRow("0.5 s, 8 bit, 44.1 kHz mono") << pcm8 << 44100 << 1 << 0.5;
+    // A request larger than one of the server's buffers is written in several.
+    QTest::newRow("1.2 s, 24 bit, 96 kHz, 6 channels") << pcm24 << 96000 << 6 << 1.2;
     QTest::newRow("1.2 s, 32 bit, 48 kHz") << pcm32 << 48000 << 2 << 1.2;
     QTest::newRow("1.2 s, 16 bit, 44.1 kHz") << pcm16 << 44100 << 2 << 1.2;
     QTest::newRow("3 s, 16 bit, 48 kHz") << pcm16 << 48000 << 2 << 3.0;
