@@ -39,6 +39,9 @@ constexpr pa_usec_t takenAheadUs = 2000;
 constexpr pa_usec_t readyTimeoutUs = 3000000;
 //! How often the end of a fade is looked for.
 constexpr pa_usec_t fadePollUs = 1000;
+//! Bursts taken before the fade arrived that the fade follows; more means a server that is no
+//! longer playing at its own pace.
+constexpr int maxFadeRewrites = 8;
 
 std::int64_t framesFor(pa_usec_t us, int rate)
 {
@@ -94,7 +97,10 @@ struct Playback
     std::int64_t written = 0; //!< frames written, from the stream's start
     bool decodedAll = false;
     bool stopping = false;
+    std::int64_t fadeStart = -1;
     std::int64_t fadeEnd = -1;
+    int fadeRewrites = 0;
+    bool fadeUnchecked = false; //!< whether the server has yet to say where it took the fade
     pa_time_event* fadePoll = nullptr;
     pa_time_event* deadline = nullptr;
     Result result = Result::Running;
@@ -260,6 +266,16 @@ struct Playback
             if (keepsQueueBeyondWrite)
                 from += framesFor(takenAheadUs, rate);
         }
+        // Unknown where the server stands, the fade goes where it reads next all the same.
+        const bool placed =
+            keepsQueueBeyondWrite || (timed && timing != nullptr && !timing->read_index_corrupt);
+        writeFadeFrom(from, placed, timed);
+    }
+
+    void writeFadeAt(std::int64_t from) { writeFadeFrom(from, true, true); }
+
+    void writeFadeFrom(std::int64_t from, bool placed, bool timed)
+    {
         from = std::clamp(from, std::max<std::int64_t>(0, written - ringFrames + 1), written);
         const std::int64_t fadeFrames = std::max<std::int64_t>(1, framesFor(fadeUs, rate));
         // What the fade needs beyond what was written comes from the file.
@@ -274,9 +290,6 @@ struct Playback
             for (int c = 0; c < channels; ++c)
                 fade[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = source[c] * gain;
         }
-        // Unknown where the server stands, the fade goes where it reads next all the same.
-        const bool placed =
-            keepsQueueBeyondWrite || (timed && timing != nullptr && !timing->read_index_corrupt);
         if (end > from)
             pa_stream_write(stream, fade.data(), std::size_t(end - from) * frameBytes, nullptr,
                             placed ? from * std::int64_t(frameBytes) : 0,
@@ -292,10 +305,35 @@ struct Playback
                             end * std::int64_t(frameBytes), PA_SEEK_ABSOLUTE);
         }
         written = std::max(written, end);
+        fadeStart = from;
         fadeEnd = end;
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-        fadePoll = api->time_new(api, nullptr, &Playback::pollFade, this);
+        // Answered once the server has taken the fade: it tells whether a burst was rendered
+        // between the position's answer and the fade's arrival.
+        fadeUnchecked = timed && keep(pa_stream_update_timing_info(stream, &Playback::fadeTaken, this));
+        if (fadePoll == nullptr) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+            fadePoll = api->time_new(api, nullptr, &Playback::pollFade, this);
+        }
         schedule(fadePoll, 0);
+    }
+
+    //! A burst the sink took before the fade arrived played the sound on at full level past the
+    //! fade's start, and would cut to silence there: the fade is written again from where the
+    //! sound now stands, which no burst has taken yet.
+    static void fadeTaken(pa_stream*, int success, void* self)
+    {
+        auto* playback = static_cast<Playback*>(self);
+        playback->fadeUnchecked = false;
+        if (playback->result != Result::Running || success == 0)
+            return;
+        const pa_timing_info* timing = pa_stream_get_timing_info(playback->stream);
+        if (timing == nullptr || timing->read_index_corrupt)
+            return;
+        const std::int64_t readFrame = timing->read_index / std::int64_t(playback->frameBytes);
+        if (readFrame <= playback->fadeStart || playback->fadeRewrites >= maxFadeRewrites)
+            return;
+        ++playback->fadeRewrites;
+        playback->writeFadeAt(readFrame);
     }
 
     void schedule(pa_time_event* event, pa_usec_t afterUs)
@@ -308,7 +346,7 @@ struct Playback
     {
         auto* playback = static_cast<Playback*>(self);
         pa_usec_t heard = 0;
-        if (pa_stream_get_time(playback->stream, &heard) == 0 &&
+        if (!playback->fadeUnchecked && pa_stream_get_time(playback->stream, &heard) == 0 &&
             std::int64_t(heard) * playback->rate / 1000000 >= playback->fadeEnd) {
             playback->finish(Result::Played);
             return;
