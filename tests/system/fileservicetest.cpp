@@ -116,6 +116,32 @@ PosixFileService::CopyMethod methodFor(bool kernelCopy)
     return kernelCopy ? PosixFileService::CopyMethod::Kernel : PosixFileService::CopyMethod::ReadWrite;
 }
 
+//! Copies in a child process that SIGKILL ends 9 MiB in, as a logout or a crash would. Returns the
+//! child's id, or -1 where it could not start or ended any other way.
+pid_t copyKilledPartWay(const QString& source, const QString& destination,
+                        PosixFileService::CopyMethod method = PosixFileService::CopyMethod::Chosen)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        PosixFileService files(method);
+        CallbackProgress progress([](qint64 copied) {
+            if (copied >= 9 * 1024 * 1024)
+                ::raise(SIGKILL);
+        });
+        try {
+            files.copy(source, destination, &progress);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+        return -1;
+    return child;
+}
+
 struct stat statOf(const QString& path)
 {
     struct stat result = {};
@@ -1191,24 +1217,8 @@ void FileServiceTest::killedCopyLeavesNothing()
         ::close(probe);
     }
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        PosixFileService files(methodFor(kernelCopy));
-        CallbackProgress progress([](qint64 copied) {
-            if (copied >= 9 * 1024 * 1024)
-                ::raise(SIGKILL);
-        });
-        try {
-            files.copy(source, copies + QStringLiteral("/take.wav"), &progress);
-        } catch (...) {
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the copy ended before it was killed");
+    QVERIFY2(copyKilledPartWay(source, copies + QStringLiteral("/take.wav"), methodFor(kernelCopy)) > 0,
+             "the copy ended before it was killed");
     QCOMPARE(entriesOf(copies), before);
     if (!existing.isNull())
         QCOMPARE(m_dir->contents(QStringLiteral("copies/take.wav")), existing);
@@ -1228,23 +1238,8 @@ void FileServiceTest::killedCopyTemporaryRemovedByNextCopy()
         const QString mounted = volume.mount(card, QStringLiteral("exFAT"));
         if (!mounted.isEmpty())
             return mounted;
-        const pid_t writer = ::fork();
+        const pid_t writer = copyKilledPartWay(source, card + QStringLiteral("/take.wav"));
         if (writer < 0)
-            return QStringLiteral("cannot fork");
-        if (writer == 0) {
-            PosixFileService files;
-            CallbackProgress progress([](qint64 copied) {
-                if (copied >= 9 * 1024 * 1024)
-                    ::raise(SIGKILL);
-            });
-            try {
-                files.copy(source, card + QStringLiteral("/take.wav"), &progress);
-            } catch (...) {
-            }
-            ::_exit(1);
-        }
-        int status = 0;
-        if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status))
             return QStringLiteral("the copy ended before it was killed");
         const QStringList left = entriesOf(card);
         if (left.size() != 1 || !left.first().startsWith(QStringLiteral(".Chimlark32-")))
